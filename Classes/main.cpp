@@ -1,0 +1,20 @@
+// Process entry of the player: runtime pre-initialisation, command line, console hook, start-up log.
+// The engine start grows here as the runtime areas land; today the player initialises what exists and exits.
+#include <cstdio>
+
+#include "Platform/Linux/SystemLog.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
+
+int main(int argc, char** argv)
+{
+    InstallSystemLogHookIfNeeded();
+    SetCurrentThreadAsMainThread();
+    ParseCommandLineFlags(argc, argv);
+
+    PrintConsole("Corvane player starting (%s session)\n", IsInteractiveSession() ? "interactive" : "batch");
+    ReportMessage("Engine start: no runtime areas beyond the core services are built yet", 0, "", __LINE__, kModeLog);
+    PrintConsole("Corvane player exiting\n");
+    return 0;
+}

@@ -1,0 +1,47 @@
+# Helpers that every area uses to declare its library, tests and benchmarks.
+#
+#   corvane_library(<name> SOURCES ... [DEPS ...])
+#       a static library corvane_<name>; includes are written from the repository root.
+#   corvane_test(<name> LABEL <area> SOURCES ... [DEPS ...] [NO_MAIN])
+#       a GoogleTest binary whose cases are registered with ctest under the area's label.
+#   corvane_benchmark(<name> SOURCES ... [DEPS ...])
+#       a Google Benchmark binary; built with the benchmarks option, never run by the tests.
+
+function(corvane_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(corvane_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(corvane_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(corvane_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+function(corvane_test name)
+  if(NOT CORVANE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "NO_MAIN" "LABEL;TIMEOUT" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(ARG_NO_MAIN)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()
+
+function(corvane_benchmark name)
+  if(NOT CORVANE_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/benchmarks)
+endfunction()
