@@ -1,0 +1,165 @@
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/Word.h"
+
+namespace
+{
+std::string TemporaryDirectory()
+{
+    char pattern[] = "/tmp/corvane-defaults-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir ? dir : "/tmp";
+}
+
+std::vector<std::string> g_Errors;
+int CaptureErrors(int, const char* format, va_list args)
+{
+    g_Errors.push_back(FormatStringV(format, args));
+    return 0;
+}
+
+// Every value written in one generation carries that generation's number, so a mix of two writes is visible.
+void FillGeneration(UserDefaults& defaults, int generation, int keys)
+{
+    for (int k = 0; k < keys; ++k)
+    {
+        std::string key = "key" + std::to_string(k);
+        if (k % 3 == 0)
+            defaults.SetInteger(key, generation);
+        else if (k % 3 == 1)
+            defaults.SetFloat(key, static_cast<float>(generation));
+        else
+            defaults.SetString(key, std::string(200, 'a' + generation % 26) + std::to_string(generation));
+    }
+}
+
+// The generation all values agree on, or -1 when they disagree or any is missing.
+int GenerationOf(const UserDefaults& defaults, int keys)
+{
+    int generation = -2;
+    for (int k = 0; k < keys; ++k)
+    {
+        UserDefaults::Value value;
+        if (!defaults.ValueForKey("key" + std::to_string(k), value))
+            return -1;
+        int g = k % 3 == 0 ? static_cast<int>(value.integer)
+                : k % 3 == 1 ? static_cast<int>(value.real)
+                             : atoi(value.text.c_str() + 200);
+        if (generation == -2)
+            generation = g;
+        else if (g != generation)
+            return -1;
+    }
+    return generation;
+}
+} // namespace
+
+TEST(UserDefaults, ValuesSurviveAWriteAndReload)
+{
+    std::string path = TemporaryDirectory() + "/sub/dir/prefs";
+    UserDefaults written(path);
+    written.SetInteger("count", -42);
+    written.SetFloat("volume", 0.1f);
+    written.SetDouble("precise", 1.0 / 3.0);
+    written.SetString("name", std::string("with\nnewline, spaces and \0nul", 30));
+    written.SetString("key with spaces\n", "");
+    ASSERT_TRUE(written.Synchronize());
+
+    UserDefaults read(path);
+    ASSERT_TRUE(read.Load());
+    EXPECT_EQ(written.Keys(), read.Keys());
+    UserDefaults::Value value;
+    ASSERT_TRUE(read.ValueForKey("count", value));
+    EXPECT_EQ("q", value.typeCode);
+    EXPECT_EQ(-42, value.integer);
+    ASSERT_TRUE(read.ValueForKey("volume", value));
+    EXPECT_EQ("f", value.typeCode);
+    EXPECT_EQ(0.1f, static_cast<float>(value.real));
+    ASSERT_TRUE(read.ValueForKey("precise", value));
+    EXPECT_EQ(1.0 / 3.0, value.real);
+    ASSERT_TRUE(read.ValueForKey("name", value));
+    EXPECT_EQ(std::string("with\nnewline, spaces and \0nul", 30), value.text);
+    EXPECT_TRUE(read.ValueForKey("key with spaces\n", value));
+}
+
+TEST(UserDefaults, MissingFileIsAnEmptyStoreAndDamagedFilesAreReported)
+{
+    std::string dir = TemporaryDirectory();
+    UserDefaults absent(dir + "/none");
+    EXPECT_TRUE(absent.Load());
+    EXPECT_TRUE(absent.Keys().empty());
+
+    const char* damaged[] = {
+        "",
+        "CorvaneDefaults 2\nend\n",
+        "CorvaneDefaults 1\ns 3 abc 5 xy\nend\n",
+        "CorvaneDefaults 1\nn q 1 a 12\n",
+        "CorvaneDefaults 1\nn q 1 a 1z\nend\n",
+        "CorvaneDefaults 1\nn x 1 a 1\nend\n",
+        "CorvaneDefaults 1\ns 99999999999999 a\nend\n",
+        "CorvaneDefaults 1\nend\ntrailing",
+    };
+    SetConsolePrintHook(CaptureErrors);
+    for (const char* text : damaged)
+    {
+        g_Errors.clear();
+        std::string path = dir + "/damaged";
+        std::ofstream(path, std::ios::binary) << text;
+        UserDefaults defaults(path);
+        defaults.SetString("kept", "yes");
+        EXPECT_FALSE(defaults.Load()) << text;
+        ASSERT_EQ(1u, g_Errors.size()) << text;
+        EXPECT_NE(std::string::npos, g_Errors[0].find("is damaged")) << g_Errors[0];
+        UserDefaults::Value value;
+        EXPECT_TRUE(defaults.ValueForKey("kept", value)) << text;
+    }
+    SetConsolePrintHook(nullptr);
+}
+
+TEST(UserDefaults, KillingAWriterLeavesTheOldOrTheNewPreferences)
+{
+    const int kKeys = 300;
+    std::string path = TemporaryDirectory() + "/prefs";
+    {
+        UserDefaults first(path);
+        FillGeneration(first, 0, kKeys);
+        ASSERT_TRUE(first.Synchronize());
+    }
+    std::mt19937 random(1234);
+    int generationsSeen = 0;
+    for (int round = 0; round < 12; ++round)
+    {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            UserDefaults writer(path);
+            for (int generation = 1;; ++generation)
+            {
+                FillGeneration(writer, generation, kKeys);
+                writer.Synchronize();
+            }
+        }
+        usleep(500 + random() % 20000);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        UserDefaults reader(path);
+        ASSERT_TRUE(reader.Load()) << "round " << round;
+        int generation = GenerationOf(reader, kKeys);
+        ASSERT_GE(generation, 0) << "round " << round << ": values of two writes mixed";
+        generationsSeen += generation > 0;
+    }
+    EXPECT_GT(generationsSeen, 0); // the writer did get through some writes
+}
