@@ -1,0 +1,49 @@
+// Block sinks that the stream writer pushes its bytes into; the engine writes into growable byte buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A sink of fixed-size blocks for CachedStreamWriter. Used by one thread at a time.
+class CacheWriterBase
+{
+public:
+    virtual ~CacheWriterBase() = default;
+
+    // Called once the stream is done; `finalLength` is the number of bytes written. Returns success.
+    virtual bool CompleteWriting(size_t finalLength) = 0;
+    // Kept for sinks that could write around the block cache; no sink of the engine does.
+    virtual bool WriteDirect(const void*, size_t, size_t) { return false; }
+    virtual int LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) = 0;
+    virtual void UnlockCacheBlock(size_t block) = 0;
+    virtual size_t GetCacheSize() const = 0;
+    virtual std::string GetPathName() const = 0;
+    virtual size_t GetFileLength() const = 0;
+    virtual void* GetAddressOfMemory();
+};
+
+// Writes into a growable byte buffer through 256-byte blocks. The buffer grows as blocks are locked and is cut to
+// the written length when writing completes. The buffer must outlive the writer.
+class MemoryCacheWriter : public CacheWriterBase
+{
+public:
+    static constexpr size_t kBlockSize = 256;
+
+    explicit MemoryCacheWriter(std::vector<uint8_t>& buffer) : m_Buffer(buffer) {}
+
+    bool CompleteWriting(size_t finalLength) override;
+    int LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) override;
+    void UnlockCacheBlock(size_t block) override;
+    size_t GetCacheSize() const override { return kBlockSize; }
+    std::string GetPathName() const override { return "MemoryStream"; }
+    size_t GetFileLength() const override { return m_Buffer.size(); }
+    void* GetAddressOfMemory() override { return m_Buffer.data(); }
+
+    int GetLockCount() const { return m_LockCount; }
+
+private:
+    std::vector<uint8_t>& m_Buffer;
+    int m_LockCount = 0;
+};
