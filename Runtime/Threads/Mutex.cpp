@@ -28,3 +28,11 @@ bool Mutex::TryLock()
 {
     return pthread_mutex_trylock(&m_Mutex) == 0;
 }
+
+bool Mutex::IsLocked()
+{
+    if (!TryLock())
+        return true;
+    Unlock();
+    return false;
+}

@@ -13,7 +13,11 @@ public:
 
     void Lock();
     void Unlock();
+    // True when the lock was taken (also when the calling thread holds it already).
     bool TryLock();
+    // Probes by trying to take the lock: false when that succeeded (the lock is released again at once).
+    // Since the mutex is recursive, the thread that holds it sees it as not locked.
+    bool IsLocked();
 
     // Scope guard: locks on construction, unlocks on destruction.
     class AutoLock

@@ -1,0 +1,148 @@
+#include "Runtime/Threads/Semaphore.h"
+
+#include <cerrno>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/Word.h"
+
+namespace
+{
+// The line numbers are part of the message contract that log readers match on.
+enum
+{
+    kLineOpen = 36,
+    kLineClose = 46,
+    kLineWait = 56,
+    kLinePost = 66,
+};
+
+void ReportSemaphoreFailure(const char* verb, int error, int line)
+{
+    ReportMessage(FormatString("Failed to %s a semaphore (errno:%d)\n", verb, error).c_str(), 0, "", line, kModeError);
+}
+} // namespace
+
+void Semaphore::Create()
+{
+    if (m_Created)
+        return;
+    int error = pthread_mutex_init(&m_Lock, nullptr);
+    if (error != 0)
+    {
+        ReportSemaphoreFailure("open", error, kLineOpen);
+        return;
+    }
+    m_Count = 0;
+    m_Head = m_Tail = nullptr;
+    m_Created = true;
+}
+
+void Semaphore::Destroy()
+{
+    if (!m_Created)
+        return;
+    // Destroying a semaphore that still has sleepers would strand them; it is a caller bug, reported, not hidden.
+    pthread_mutex_lock(&m_Lock);
+    bool busy = m_Head != nullptr;
+    pthread_mutex_unlock(&m_Lock);
+    if (busy)
+    {
+        ReportSemaphoreFailure("close", EBUSY, kLineClose);
+        return;
+    }
+    int error = pthread_mutex_destroy(&m_Lock);
+    if (error != 0)
+    {
+        ReportSemaphoreFailure("close", error, kLineClose);
+        return;
+    }
+    m_Created = false;
+}
+
+void Semaphore::WaitForSignal()
+{
+    if (!m_Created)
+    {
+        ReportSemaphoreFailure("wait on", EINVAL, kLineWait);
+        return;
+    }
+    pthread_mutex_lock(&m_Lock);
+    if (m_Count > 0 && m_Head == nullptr)
+    {
+        --m_Count;
+        pthread_mutex_unlock(&m_Lock);
+        return;
+    }
+
+    Waiter waiter;
+    int error = pthread_cond_init(&waiter.condition, nullptr);
+    if (error != 0)
+    {
+        pthread_mutex_unlock(&m_Lock);
+        ReportSemaphoreFailure("wait on", error, kLineWait);
+        return;
+    }
+    waiter.signalled = false;
+    waiter.next = nullptr;
+    if (m_Tail)
+        m_Tail->next = &waiter;
+    else
+        m_Head = &waiter;
+    m_Tail = &waiter;
+
+    while (!waiter.signalled)
+        pthread_cond_wait(&waiter.condition, &m_Lock);
+    pthread_mutex_unlock(&m_Lock);
+    pthread_cond_destroy(&waiter.condition);
+}
+
+bool Semaphore::TryWaitForSignal()
+{
+    if (!m_Created)
+    {
+        ReportSemaphoreFailure("wait on", EINVAL, kLineWait);
+        return false;
+    }
+    pthread_mutex_lock(&m_Lock);
+    bool taken = m_Count > 0 && m_Head == nullptr;
+    if (taken)
+        --m_Count;
+    pthread_mutex_unlock(&m_Lock);
+    return taken;
+}
+
+void Semaphore::Signal()
+{
+    if (!m_Created)
+    {
+        ReportSemaphoreFailure("post to", EINVAL, kLinePost);
+        return;
+    }
+    pthread_mutex_lock(&m_Lock);
+    if (Waiter* head = m_Head)
+    {
+        m_Head = head->next;
+        if (!m_Head)
+            m_Tail = nullptr;
+        head->signalled = true;
+        // Signalled under the lock: the waiter owns the condition and destroys it as soon as it runs again.
+        pthread_cond_signal(&head->condition);
+    }
+    else
+    {
+        ++m_Count;
+    }
+    pthread_mutex_unlock(&m_Lock);
+}
+
+int Semaphore::GetWaitingThreadCount()
+{
+    if (!m_Created)
+        return 0;
+    pthread_mutex_lock(&m_Lock);
+    int count = 0;
+    for (Waiter* waiter = m_Head; waiter; waiter = waiter->next)
+        ++count;
+    pthread_mutex_unlock(&m_Lock);
+    return count;
+}

@@ -1,0 +1,73 @@
+#include "Runtime/Threads/Semaphore.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Threads/Tests/LogCapture.h"
+
+TEST(Semaphore, StoresSignalsGivenBeforeAnyWait)
+{
+    Semaphore semaphore;
+    EXPECT_FALSE(semaphore.TryWaitForSignal()); // created with count 0
+    semaphore.Signal();
+    semaphore.Signal();
+    semaphore.WaitForSignal();
+    EXPECT_TRUE(semaphore.TryWaitForSignal());
+    EXPECT_FALSE(semaphore.TryWaitForSignal());
+}
+
+TEST(Semaphore, WakesWaitersInTheOrderTheyBeganToWait)
+{
+    Semaphore semaphore;
+    const int kWaiters = 6;
+    std::mutex orderLock;
+    std::vector<int> wakeOrder;
+    std::vector<std::thread> threads;
+
+    for (int i = 0; i < kWaiters; ++i)
+    {
+        // Start the waiters one at a time so that their queue order is known: i began to wait before i + 1.
+        threads.emplace_back([&, i] {
+            semaphore.WaitForSignal();
+            std::lock_guard<std::mutex> lock(orderLock);
+            wakeOrder.push_back(i);
+        });
+        while (semaphore.GetWaitingThreadCount() != i + 1)
+            std::this_thread::yield();
+    }
+
+    for (int i = 0; i < kWaiters; ++i)
+    {
+        semaphore.Signal();
+        // Each wake is let through before the next signal, so the order seen is the queue's order.
+        for (;;)
+        {
+            std::lock_guard<std::mutex> lock(orderLock);
+            if ((int)wakeOrder.size() == i + 1)
+                break;
+        }
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5}), wakeOrder);
+}
+
+TEST(Semaphore, CallsOnADestroyedSemaphoreAreReportedWithTheirVerb)
+{
+    LogCapture log;
+    Semaphore semaphore;
+    semaphore.Destroy();
+    semaphore.Signal();
+    semaphore.WaitForSignal(); // must return, not hang
+    std::vector<std::string> lines = LogCapture::Get();
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("Failed to post to a semaphore (errno:22)\n\n \n(Filename:  Line: 66)\n\n", lines[0]);
+    EXPECT_EQ("Failed to wait on a semaphore (errno:22)\n\n \n(Filename:  Line: 56)\n\n", lines[1]);
+
+    semaphore.Create(); // usable again
+    semaphore.Signal();
+    EXPECT_TRUE(semaphore.TryWaitForSignal());
+}
