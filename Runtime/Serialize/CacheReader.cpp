@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Word.h"
 
@@ -51,7 +52,7 @@ FileCacherRead::FileCacherRead(const std::string& path, size_t cacheBlockSize, s
 FileCacherRead::~FileCacherRead()
 {
     for (auto& entry : m_Blocks)
-        delete[] entry.second.data;
+        CORVANE_FREE(kMemFile, entry.second.data);
     if (m_File != nullptr)
         std::fclose(m_File);
 }
@@ -77,7 +78,7 @@ void FileCacherRead::EvictOneBlock()
     // Every block locked: keep them all, the cache shrinks back on the next unlock.
     if (victim == m_Blocks.end())
         return;
-    delete[] victim->second.data;
+    CORVANE_FREE(kMemFile, victim->second.data);
     m_Blocks.erase(victim);
 }
 
@@ -89,7 +90,7 @@ int FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end)
         if (m_Blocks.size() >= m_MaxCachedBlocks)
             EvictOneBlock();
         CacheBlock fresh;
-        fresh.data = new uint8_t[m_CacheBlockSize];
+        fresh.data = static_cast<uint8_t*>(CORVANE_MALLOC(kMemFile, m_CacheBlockSize));
         size_t valid = ValidBytesInBlock(block);
         size_t arrived = ReadAt(m_File, fresh.data, block * m_CacheBlockSize, valid);
         // A file that shrank under us (or would not open) must not hand out stale heap bytes.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Containers/dynamic_array.h"
+
 // A source of fixed-size blocks for CachedStreamReader. Block n covers positions [n * size, (n + 1) * size); the
 // last block of a source is short. Used by one thread at a time; no locks of its own.
 class CacheReaderBase
@@ -93,6 +95,7 @@ public:
     static constexpr size_t kBlockSize = 256;
 
     MemoryCacheReader(const void* data, size_t size);
+    explicit MemoryCacheReader(const dynamic_array<uint8_t>& buffer) : MemoryCacheReader(buffer.data(), buffer.size()) {}
     explicit MemoryCacheReader(const std::vector<uint8_t>& buffer) : MemoryCacheReader(buffer.data(), buffer.size()) {}
 
     void DirectRead(void* destination, size_t position, size_t byteCount) override;

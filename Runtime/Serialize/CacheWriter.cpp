@@ -18,7 +18,7 @@ int MemoryCacheWriter::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** e
     // Doubling keeps a long stream of blocks at amortised constant cost.
     if (m_Buffer.capacity() < size)
         m_Buffer.reserve(std::max(size, 2 * m_Buffer.capacity()));
-    m_Buffer.resize(size);
+    m_Buffer.resize_uninitialized(size);
     *begin = m_Buffer.data() + offset;
     *end = *begin + kBlockSize;
     m_LockCount++;
@@ -32,7 +32,7 @@ void MemoryCacheWriter::UnlockCacheBlock(size_t)
 
 bool MemoryCacheWriter::CompleteWriting(size_t finalLength)
 {
-    m_Buffer.resize(finalLength);
+    m_Buffer.resize_initialized(finalLength, 0);
     m_Buffer.shrink_to_fit();
     return true;
 }

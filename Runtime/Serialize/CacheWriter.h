@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "Runtime/Containers/dynamic_array.h"
 
 // A sink of fixed-size blocks for CachedStreamWriter. Used by one thread at a time.
 class CacheWriterBase
@@ -25,13 +26,13 @@ public:
 };
 
 // Writes into a growable byte buffer through 256-byte blocks. The buffer grows as blocks are locked and is cut to
-// the written length when writing completes. The buffer must outlive the writer.
+// the written length when writing completes (storage it owns is shrunk to fit). The buffer must outlive the writer.
 class MemoryCacheWriter : public CacheWriterBase
 {
 public:
     static constexpr size_t kBlockSize = 256;
 
-    explicit MemoryCacheWriter(std::vector<uint8_t>& buffer) : m_Buffer(buffer) {}
+    explicit MemoryCacheWriter(dynamic_array<uint8_t>& buffer) : m_Buffer(buffer) {}
 
     bool CompleteWriting(size_t finalLength) override;
     int LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) override;
@@ -44,6 +45,6 @@ public:
     int GetLockCount() const { return m_LockCount; }
 
 private:
-    std::vector<uint8_t>& m_Buffer;
+    dynamic_array<uint8_t>& m_Buffer;
     int m_LockCount = 0;
 };

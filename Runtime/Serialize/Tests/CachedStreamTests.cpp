@@ -308,7 +308,7 @@ TEST(FileCacherRead, MissingFileIsReportedAndReadsNothing)
 
 TEST(CachedStreamWriter, WriteEndingExactlyAtABlockEndMovesToTheNextBlock)
 {
-    std::vector<uint8_t> buffer;
+    dynamic_array<uint8_t> buffer;
     MemoryCacheWriter cacher(buffer);
     CachedStreamWriter writer;
     writer.InitWrite(cacher);
@@ -330,7 +330,7 @@ TEST(CachedStreamWriter, WriteEndingExactlyAtABlockEndMovesToTheNextBlock)
 
 TEST(CachedStreamWriter, CompletedBufferHoldsExactlyTheWrittenBytes)
 {
-    std::vector<uint8_t> buffer;
+    dynamic_array<uint8_t> buffer;
     MemoryCacheWriter cacher(buffer);
     CachedStreamWriter writer;
     writer.InitWrite(cacher);
@@ -343,7 +343,7 @@ TEST(CachedStreamWriter, CompletedBufferHoldsExactlyTheWrittenBytes)
 
 TEST(CachedStreamWriter, AlignPadsWithZerosAndDoesNotMoveWhenAligned)
 {
-    std::vector<uint8_t> buffer;
+    dynamic_array<uint8_t> buffer;
     MemoryCacheWriter cacher(buffer);
     CachedStreamWriter writer;
     writer.InitWrite(cacher);
@@ -355,13 +355,13 @@ TEST(CachedStreamWriter, AlignPadsWithZerosAndDoesNotMoveWhenAligned)
     writer.Align4();
     EXPECT_EQ(4u, writer.GetPosition());
     ASSERT_TRUE(writer.CompleteWriting());
-    EXPECT_EQ((std::vector<uint8_t>{9, 0, 0, 0}), buffer);
+    EXPECT_EQ((std::vector<uint8_t>{9, 0, 0, 0}), std::vector<uint8_t>(buffer.begin(), buffer.end()));
 }
 
 TEST(CachedStreamWriter, LongRunsRoundTripThroughTheReader)
 {
     const std::vector<uint8_t> bytes = Pattern(3000);
-    std::vector<uint8_t> buffer;
+    dynamic_array<uint8_t> buffer;
     {
         MemoryCacheWriter cacher(buffer);
         CachedStreamWriter writer;
