@@ -1,0 +1,132 @@
+// The event manager pool and the operations on an object's event list.
+#include "Runtime/BaseClasses/EventList.h"
+
+#include "Runtime/BaseClasses/ObjectAllocation.h"
+
+namespace
+{
+EventManager* gEventManager = nullptr;
+}
+
+EventManager::EventManager() {}
+
+EventManager::~EventManager()
+{
+    for (void* bubble : m_Bubbles)
+        FreeObjectMemory(bubble, kObjectLabelPoolAlloc);
+}
+
+ObjectEventEntry* EventManager::AllocateEntry()
+{
+    if (m_FreeList == nullptr)
+    {
+        void* bubble = AllocateObjectMemory(kBubbleSize, kObjectLabelPoolAlloc, 16);
+        if (bubble == nullptr)
+            return nullptr;
+        m_Bubbles.push_back(bubble);
+        const size_t blockSize = sizeof(ObjectEventEntry);
+        char* bytes = static_cast<char*>(bubble);
+        // Thread the new blocks onto the free list in address order, so that entries are handed out ascending.
+        for (size_t i = kBubbleSize / blockSize; i-- > 0;)
+        {
+            FreeBlock* block = reinterpret_cast<FreeBlock*>(bytes + i * blockSize);
+            block->next = m_FreeList;
+            m_FreeList = block;
+        }
+    }
+    FreeBlock* block = m_FreeList;
+    m_FreeList = block->next;
+    ++m_AllocatedCount;
+    return reinterpret_cast<ObjectEventEntry*>(block);
+}
+
+void EventManager::FreeEntry(ObjectEventEntry* entry)
+{
+    if (entry == nullptr)
+        return;
+    FreeBlock* block = reinterpret_cast<FreeBlock*>(entry);
+    block->next = m_FreeList;
+    m_FreeList = block;
+    --m_AllocatedCount;
+}
+
+void CreateEventManager()
+{
+    if (gEventManager == nullptr)
+        gEventManager = NewWithObjectLabel<EventManager>(kObjectLabelManager);
+}
+
+void DestroyEventManager()
+{
+    DeleteWithObjectLabel(gEventManager, kObjectLabelManager);
+    gEventManager = nullptr;
+}
+
+EventManager& GetEventManager()
+{
+    if (gEventManager == nullptr)
+        CreateEventManager();
+    return *gEventManager;
+}
+
+void ReleaseEventList(ObjectEventEntry* head)
+{
+    if (head == nullptr)
+        return;
+    EventManager& manager = GetEventManager();
+    while (head != nullptr)
+    {
+        ObjectEventEntry* next = head->next;
+        manager.FreeEntry(head);
+        head = next;
+    }
+}
+
+void Object::AddEventCallback(ObjectEventCallback* callback, void* userData)
+{
+    ObjectEventEntry* entry = GetEventManager().AllocateEntry();
+    if (entry == nullptr)
+        return;
+    entry->userData = userData;
+    entry->callback = callback;
+    entry->next = m_EventIndex;
+    m_EventIndex = entry;
+}
+
+void Object::RemoveEventCallback(ObjectEventCallback* callback, void* userData)
+{
+    ObjectEventEntry** link = &m_EventIndex;
+    while (*link != nullptr)
+    {
+        ObjectEventEntry* entry = *link;
+        if (entry->callback == callback && entry->userData == userData)
+        {
+            *link = entry->next;
+            GetEventManager().FreeEntry(entry);
+            return;
+        }
+        link = &entry->next;
+    }
+}
+
+bool Object::HasEventCallback(ObjectEventCallback* callback, void* userData) const
+{
+    for (const ObjectEventEntry* entry = m_EventIndex; entry != nullptr; entry = entry->next)
+    {
+        if (entry->callback == callback && entry->userData == userData)
+            return true;
+    }
+    return false;
+}
+
+void Object::InvokeEvent(int eventCode)
+{
+    ObjectEventEntry* entry = m_EventIndex;
+    while (entry != nullptr)
+    {
+        // Read the successor first: the callback may remove (and free) its own entry.
+        ObjectEventEntry* next = entry->next;
+        entry->callback(entry->userData, this, eventCode);
+        entry = next;
+    }
+}
