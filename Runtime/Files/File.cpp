@@ -1,5 +1,8 @@
 #include "Runtime/Files/File.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Threads/Thread.h"
@@ -58,7 +61,17 @@ FILE* OpenFileWithMode(const std::string& path, int mode)
     const char* modeString = ModeString(mode);
     if (!modeString)
         return nullptr;
-    return fopen(PathToAbsolutePath(path).c_str(), modeString);
+    FILE* file = fopen(PathToAbsolutePath(path).c_str(), modeString);
+    // The library opens a directory for reading; its "size" is then a hash cookie that callers would
+    // allocate. A directory is not a file.
+    struct stat status;
+    if (file && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode))
+    {
+        fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
 }
 
 File::~File()

@@ -42,6 +42,28 @@ bool IsFileInUse(const std::string& path)
     return inUse;
 }
 
+// Below the top level, links are not followed: a link back up the tree would make the walk endless.
+bool IsInUse(const std::string& path, bool followLinks)
+{
+    struct stat status;
+    std::string absolutePath = PathToAbsolutePath(path);
+    int result = followLinks ? stat(absolutePath.c_str(), &status) : lstat(absolutePath.c_str(), &status);
+    if (result != 0)
+        return false;
+    if (S_ISDIR(status.st_mode))
+    {
+        std::set<std::string> entries;
+        GetFolderContentsAtPath(path, entries);
+        for (const std::string& entry : entries)
+            if (IsInUse(entry, false))
+                return true;
+        return false;
+    }
+    if (S_ISREG(status.st_mode))
+        return IsFileInUse(path);
+    return false;
+}
+
 bool DeleteRecursive(const std::string& absolutePath)
 {
     struct stat status;
@@ -108,18 +130,7 @@ bool IsDirectoryCreated(const std::string& path)
 
 bool IsFileOrDirectoryInUse(const std::string& path)
 {
-    if (IsDirectoryCreated(path))
-    {
-        std::set<std::string> entries;
-        GetFolderContentsAtPath(path, entries);
-        for (const std::string& entry : entries)
-            if (IsFileOrDirectoryInUse(entry))
-                return true;
-        return false;
-    }
-    if (IsFileCreated(path))
-        return IsFileInUse(path);
-    return false;
+    return IsInUse(path, true);
 }
 
 bool CreateDirectory(const std::string& path)

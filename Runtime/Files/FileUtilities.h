@@ -18,7 +18,7 @@ bool IsFileCreated(const std::string& path);
 // An existing directory.
 bool IsDirectoryCreated(const std::string& path);
 // A file someone else holds: it cannot be opened for reading (logged) or cannot take a non-blocking exclusive
-// advisory lock. A directory is in use when anything listed below it is.
+// advisory lock. A directory is in use when anything listed below it is; links below it are not followed.
 bool IsFileOrDirectoryInUse(const std::string& path);
 
 // True when the directory exists afterwards; false when a file is in the way. New directories get 0755.

@@ -183,6 +183,15 @@ TEST(File, WholeFileHelpers)
     EXPECT_FALSE(ReadFileIntoBuffer(folder / "missing", buffer, 1));
     EXPECT_EQ(nullptr, OpenFileWithMode(path, 7));
 
+    // A directory is not a file, whatever the library's streams make of it.
+    LogCapture log;
+    EXPECT_FALSE(ReadStringFromFile(&text, folder.Path()));
+    EXPECT_EQ(0, GetFileLength(folder.Path()));
+    EXPECT_FALSE(ReadFileIntoBuffer(folder.Path(), buffer, 1));
+    File directory;
+    EXPECT_FALSE(directory.Open(folder.Path(), kReadPermission));
+    EXPECT_EQ(1, LogCapture::Count("Failed to open file at path: " + folder.Path()));
+
     ASSERT_TRUE(WriteBytesToFile("", 0, path));
     EXPECT_EQ(0, GetFileLength(path));
     EXPECT_EQ("", Read(path));

@@ -113,6 +113,9 @@ TEST(FileUtilities, AFileIsInUseWhileSomeoneHoldsItsLock)
     EXPECT_FALSE(IsFileOrDirectoryInUse(folder / "cache/other"));
     close(holder);
     EXPECT_FALSE(IsFileOrDirectoryInUse(folder / "cache"));
+    // A link back up the tree must not send the walk round in circles.
+    ASSERT_EQ(0, symlink((folder / "cache").c_str(), (folder / "cache/entry/loop").c_str()));
+    EXPECT_FALSE(IsFileOrDirectoryInUse(folder / "cache"));
     // The test's own probe lock was released: someone else can lock the file now.
     holder = open((folder / "cache/entry/data").c_str(), O_RDONLY);
     EXPECT_EQ(0, flock(holder, LOCK_EX | LOCK_NB));
