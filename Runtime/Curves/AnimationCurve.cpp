@@ -111,12 +111,13 @@ template <class T> std::pair<float, float> AnimationCurveTpl<T>::GetRange() cons
 
 template <class T> int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
 {
-    typename KeyframeContainer::iterator at = std::lower_bound(m_Curve.begin(), m_Curve.end(), key.time, KeyTimeLess<T>);
+    Keyframe* at = std::lower_bound(m_Curve.begin(), m_Curve.end(), key.time, KeyTimeLess<T>);
     if (at != m_Curve.end() && at->time == key.time)
         return -1;
-    at = m_Curve.insert(at, key);
+    const int index = int(at - m_Curve.begin());
+    m_Curve.insert(at, key);
     InvalidateCache();
-    return int(at - m_Curve.begin());
+    return index;
 }
 
 template <class T> int AnimationCurveTpl<T>::RemoveKeys(int first, int last)

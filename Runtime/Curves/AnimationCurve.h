@@ -7,7 +7,8 @@
 
 #include <cstdint>
 #include <utility>
-#include <vector>
+
+#include "Runtime/Containers/dynamic_array.h"
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -61,7 +62,7 @@ template <class T> class AnimationCurveTpl
 public:
     typedef KeyframeTpl<T> Keyframe;
     typedef AnimationCurveCache<T> Cache;
-    typedef std::vector<Keyframe> KeyframeContainer;
+    typedef dynamic_array<Keyframe> KeyframeContainer; // label DynamicArray
 
     AnimationCurveTpl();
 

@@ -3,10 +3,42 @@
 // Owned and used by one particle system update at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <sparsehash/dense_hash_map>
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Math/Vector3.h"
+
+// The table's storage under the label "STL", in the allocator form the hash map's table expects.
+template <class T> class CollisionCacheAllocator
+{
+public:
+    typedef T value_type;
+    typedef T* pointer;
+    typedef const T* const_pointer;
+    typedef T& reference;
+    typedef const T& const_reference;
+    typedef size_t size_type;
+    typedef ptrdiff_t difference_type;
+    template <class U> struct rebind
+    {
+        typedef CollisionCacheAllocator<U> other;
+    };
+
+    CollisionCacheAllocator() = default;
+    template <class U> CollisionCacheAllocator(const CollisionCacheAllocator<U>&) {}
+
+    pointer allocate(size_type count)
+    {
+        return static_cast<pointer>(
+            AllocateWithLabel(count * sizeof(T), kMemSTL, alignof(T) > 16 ? alignof(T) : 16, "", __LINE__));
+    }
+    void deallocate(pointer p, size_type) { FreeWithLabel(p, kMemSTL); }
+    size_type max_size() const { return size_type(-1) / sizeof(T); }
+    bool operator==(const CollisionCacheAllocator&) const { return true; }
+    bool operator!=(const CollisionCacheAllocator&) const { return false; }
+};
 
 // What the particle collision module stores per cell; the module gives the fields their meaning.
 struct CollisionCacheData
@@ -48,6 +80,8 @@ private:
     {
         size_t operator()(uint64_t key) const { return size_t(key >> 32); }
     };
-    typedef google::dense_hash_map<uint64_t, CollisionCacheData, KeyHash> Map;
+    typedef google::dense_hash_map<uint64_t, CollisionCacheData, KeyHash, std::equal_to<uint64_t>,
+                                   CollisionCacheAllocator<std::pair<const uint64_t, CollisionCacheData>>>
+        Map;
     Map m_Map;
 };
