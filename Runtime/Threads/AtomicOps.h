@@ -39,5 +39,11 @@ inline void AtomicStore(volatile int* target, int value)
 // Orders every load and store before it against every one after it.
 inline void FullMemoryBarrier()
 {
+#if defined(__SANITIZE_THREAD__)
+    // The race detector does not model fences; a read-modify-write on a shared word orders the same way for it.
+    static volatile int s_BarrierWord = 0;
+    __atomic_fetch_add(&s_BarrierWord, 0, __ATOMIC_SEQ_CST);
+#else
     __atomic_thread_fence(__ATOMIC_SEQ_CST);
+#endif
 }
