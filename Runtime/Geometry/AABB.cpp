@@ -49,3 +49,49 @@ void MinMaxAABB::Union(MinMaxAABB& out, const MinMaxAABB& a, const MinMaxAABB& b
     }
     out = result;
 }
+
+namespace
+{
+// Shared by the TransformAABB family: rotation part r(row, column) and a translation.
+template <class Matrix>
+void TransformAABBByParts(const AABB& aabb, const Matrix& r, const Vector3f& translation, AABB& out)
+{
+    const Vector3f c = aabb.m_Center;
+    const Vector3f e = aabb.m_Extent;
+    Vector3f center, extent;
+    for (int i = 0; i < 3; ++i)
+    {
+        center[i] = r.Get(i, 0) * c.x + r.Get(i, 1) * c.y + r.Get(i, 2) * c.z + translation[i];
+        extent[i] = Abs(r.Get(i, 0) * e.x) + Abs(r.Get(i, 1) * e.y) + Abs(r.Get(i, 2) * e.z);
+    }
+    out.m_Center = center;
+    out.m_Extent = extent;
+}
+}
+
+void TransformAABB(const AABB& aabb, const Matrix4x4f& matrix, AABB& out)
+{
+    TransformAABBByParts(aabb, matrix, matrix.GetPosition(), out);
+}
+
+void TransformAABBByPositionRotation(const AABB& aabb, const Vector3f& position, const Quaternionf& rotation, AABB& out)
+{
+    Matrix3x3f m;
+    QuaternionToMatrix(rotation, m);
+    TransformAABBByParts(aabb, m, position, out);
+}
+
+void TransformAABBByPositionMatrix3x3(const AABB& aabb, const Vector3f& position, const Matrix3x3f& rotation, AABB& out)
+{
+    TransformAABBByParts(aabb, rotation, position, out);
+}
+
+void TransformAABBSlow(const AABB& aabb, const Matrix4x4f& matrix, AABB& out)
+{
+    Vector3f corners[8];
+    aabb.GetCorners(corners);
+    MinMaxAABB bounds;
+    for (const Vector3f& corner : corners)
+        bounds.Encapsulate(matrix.MultiplyPoint3(corner));
+    out.FromMinMaxAABB(bounds);
+}

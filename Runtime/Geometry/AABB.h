@@ -93,3 +93,12 @@ inline void AABB::FromMinMaxAABB(const MinMaxAABB& box)
 
 static_assert(sizeof(AABB) == 24, "AABB is shared with managed code");
 static_assert(sizeof(MinMaxAABB) == 24, "MinMaxAABB layout is fixed");
+
+// centre' = matrix * centre; extent'[i] = sum over j of |m(i, j) * extent[j]|. out may be the input box.
+void TransformAABB(const AABB& aabb, const Matrix4x4f& matrix, AABB& out);
+// As TransformAABB with the quaternion's rotation and the position as translation.
+void TransformAABBByPositionRotation(const AABB& aabb, const Vector3f& position, const Quaternionf& rotation, AABB& out);
+// As TransformAABB with the given 3x3 matrix and the position as translation.
+void TransformAABBByPositionMatrix3x3(const AABB& aabb, const Vector3f& position, const Matrix3x3f& rotation, AABB& out);
+// The bounds of the eight corners through the matrix's 3x4 part (no perspective divide).
+void TransformAABBSlow(const AABB& aabb, const Matrix4x4f& matrix, AABB& out);
