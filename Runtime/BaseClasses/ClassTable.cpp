@@ -3,6 +3,7 @@
 // from this table without a factory, so that IDs, names and derivation answer for the whole table.
 #include "Runtime/BaseClasses/ClassRegistry.h"
 
+#include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/Object.h"
 
 namespace
@@ -165,6 +166,10 @@ const ClassTableEntry* GetEngineClassTable(int& count)
 
 void RegisterUnbuiltEngineClasses()
 {
+    // The classes built into the object core itself always come with their factories.
+    Object::RegisterObjectClass();
+    EditorExtension::RegisterClass();
+    NamedObject::RegisterClass();
     for (const ClassTableEntry& entry : kEngineClassTable)
         RegisterFromTable(entry);
 }

@@ -166,7 +166,7 @@ void Object::InsertInstanceIDNoLock(Object* object)
     const int instanceID = object->GetInstanceID();
     // 0 names no object and the map reserves -1 and -2 as its empty and deleted keys: entering them would corrupt
     // the table. Odd IDs never name an object.
-    if ((instanceID & 1) != 0 || instanceID == 0)
+    if ((instanceID & 1) != 0 || instanceID == 0 || instanceID == kInstanceIDMapDeletedKey)
     {
         ErrorString(FormatString("Object with the invalid instance ID %d cannot be registered", instanceID));
         return;

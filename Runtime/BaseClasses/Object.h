@@ -177,9 +177,11 @@ protected:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
+    // Stores the instance ID and the class ID bits; does not touch the map.
+    void SetInstanceIDAndClass(int instanceID);
+
 private:
     friend void DeleteObjectMemory(Object* object);
-    void SetInstanceIDAndClass(int instanceID);
 
     enum : uint32_t
     {

@@ -1,0 +1,110 @@
+// Fixture and recording classes shared by the object-core tests.
+#include "Runtime/BaseClasses/Tests/ObjectTestSupport.h"
+
+#include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/PersistentObjectSource.h"
+#include "Runtime/Core/Utilities/Word.h"
+
+IMPLEMENT_CLASS(TrackingObject)
+IMPLEMENT_CLASS(DerivedTrackingObject)
+
+namespace
+{
+std::vector<CapturedMessage> gMessages;
+
+int CaptureConsole(int type, const char* format, va_list args)
+{
+    gMessages.push_back({type, FormatStringV(format, args)});
+    return 0;
+}
+} // namespace
+
+std::vector<TrackingEvent>& TrackingLog()
+{
+    static std::vector<TrackingEvent> log;
+    return log;
+}
+
+TrackingObject::~TrackingObject()
+{
+    TrackingLog().push_back({"destroy", GetInstanceID(), 0});
+}
+
+void TrackingObject::AwakeAfterLoad(AwakeMode mode)
+{
+    TrackingLog().push_back({"awake", GetInstanceID(), int(mode)});
+    if (onAwake)
+    {
+        auto hook = onAwake;
+        onAwake = nullptr;
+        hook(this);
+    }
+}
+
+void TrackingObject::ResetToDefaults()
+{
+    TrackingLog().push_back({"reset", GetInstanceID(), 0});
+}
+
+void StandInObject::AwakeAfterLoad(AwakeMode mode)
+{
+    TrackingLog().push_back({"awake", GetInstanceID(), int(mode)});
+}
+
+StandInObject* NewStandIn(int classID, int instanceID)
+{
+    StandInObject* object = NewWithObjectLabel<StandInObject>(kObjectLabelBaseObject, kObjectLabelBaseObject, classID);
+    if (instanceID == 0)
+        Object::AllocateAndAssignInstanceID(object);
+    else
+    {
+        // The same path the loading integration takes: a given ID, then registration under the lock.
+        LockObjectCreation();
+        object->AssignInstanceID(instanceID);
+        Object::RegisterInstanceIDOfLoadedObject(object);
+        UnlockObjectCreation();
+    }
+    return object;
+}
+
+void ObjectCoreTest::SetUp()
+{
+    gMessages.clear();
+    TrackingLog().clear();
+    SetConsolePrintHook(CaptureConsole);
+    SetPersistentObjectSource(nullptr);
+    CleanupObjectCore();
+    InitializeObjectCore();
+    RegisterClassCallbacks(ClassID(TrackingObject), &TrackingObject::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(ClassID(DerivedTrackingObject), &DerivedTrackingObject::RegisterClass, nullptr, nullptr,
+                           nullptr);
+    InitializeAllClasses();
+}
+
+void ObjectCoreTest::TearDown()
+{
+    // Whatever a test left alive goes with the core.
+    std::vector<Object*> remaining;
+    Object::FindObjectsOfDerivedClass(ClassID(Object), &remaining, false);
+    for (Object* object : remaining)
+        DestroySingleObject(object);
+    CallCleanupClassCallbacks();
+    SetPersistentObjectSource(nullptr);
+    CleanupObjectCore();
+    SetConsolePrintHook(nullptr);
+}
+
+std::vector<CapturedMessage>& ObjectCoreTest::Messages()
+{
+    return gMessages;
+}
+
+bool ObjectCoreTest::HasMessageContaining(const std::string& text) const
+{
+    for (const CapturedMessage& m : gMessages)
+    {
+        if (m.text.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
