@@ -46,6 +46,11 @@ public:
     ColorRGBA32 Evaluate(float time) const;
     void InitializeOptimized(OptimizedGradient& out) const;
 
+    // Serialized as a field of other objects (particle modules, script fields) under this type name.
+    static const char* GetTypeString() { return "GradientNEW"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+
     // One routine for every transfer visitor: "key0".."key7", "ctime0".."ctime7", "atime0".."atime7",
     // "m_NumColorKeys", "m_NumAlphaKeys", then alignment to 4 (68 bytes in binary form).
     template <class TransferFunction> void Transfer(TransferFunction& transfer);

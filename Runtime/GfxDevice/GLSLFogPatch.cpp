@@ -70,6 +70,50 @@ size_t FindDeclarationPoint(const std::string& text)
             ++pos;
     }
 }
+bool IsIdentifierChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// True when the name at position is declared there with the "out" qualifier: GLSL ES 3 shaders declare their
+// output at global scope, so only text before main's body is considered, and the statement (back to the
+// previous ';' or brace) must hold "out" as a word of its own outside comments.
+bool IsOutputDeclaration(const std::string& text, size_t position, size_t mainBodyStart)
+{
+    if (position >= mainBodyStart)
+        return false;
+    size_t start = position;
+    while (start > 0 && text[start - 1] != ';' && text[start - 1] != '{' && text[start - 1] != '}')
+        --start;
+    std::string statement;
+    for (size_t i = start; i < position; ++i)
+    {
+        if (text.compare(i, 2, "//") == 0 || (text[i] == '#' && (i == 0 || text[i - 1] == '\n')))
+        {
+            while (i < position && text[i] != '\n')
+                ++i;
+            statement += ' ';
+        }
+        else if (text.compare(i, 2, "/*") == 0)
+        {
+            size_t close = text.find("*/", i + 2);
+            i = (close == std::string::npos || close + 1 >= position) ? position : close + 1;
+            statement += ' ';
+        }
+        else
+        {
+            statement += text[i];
+        }
+    }
+    for (size_t word = statement.find("out"); word != std::string::npos; word = statement.find("out", word + 3))
+    {
+        const bool boundaryBefore = word == 0 || !IsIdentifierChar(statement[word - 1]);
+        const bool boundaryAfter = word + 3 >= statement.size() || !IsIdentifierChar(statement[word + 3]);
+        if (boundaryBefore && boundaryAfter)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 int GetGLSLVersion(const std::string& text)
@@ -136,9 +180,19 @@ bool PatchShaderForFog(std::string& vertexText, std::string& fragmentText, int f
     fragmentText.insert(openBrace + 1, "\nlowp vec4 _patchFragColor;\n");
 
     const std::string outputName(output);
-    for (size_t at = fragmentText.find(outputName); at != std::string::npos;
-         at = fragmentText.find(outputName, at + sizeof(kPatchFragColor) - 1))
+    size_t at = fragmentText.find(outputName);
+    while (at != std::string::npos)
+    {
+        // A GLSL ES 3 shader declares its output variable; renaming the declaration would leave the final write
+        // to an undeclared name, so only the uses are redirected.
+        if (IsOutputDeclaration(fragmentText, at, openBrace))
+        {
+            at = fragmentText.find(outputName, at + outputName.size());
+            continue;
+        }
         fragmentText.replace(at, outputName.size(), kPatchFragColor);
+        at = fragmentText.find(outputName, at + sizeof(kPatchFragColor) - 1);
+    }
 
     std::string closing;
     if (colorInVertex)

@@ -75,6 +75,18 @@ const ShaderPair kCorpus[] = {
      "void main() {\n"
      "  _glesFragData[0] = v_color;\n"
      "}\n"},
+    {"3.00 es with a declared output",
+     "#version 300 es\n"
+     "in highp vec4 a_position;\n"
+     "void main() {\n"
+     "  gl_Position = a_position;\n"
+     "}\n",
+     "#version 300 es\n"
+     "precision mediump float;\n"
+     "layout(location = 0) out mediump vec4 _glesFragColor;\n"
+     "void main() {\n"
+     "  _glesFragColor = vec4(0.1, 0.2, 0.3, 1.0);\n"
+     "}\n"},
     {"brace right after code",
      "attribute vec4 a_position;\n"
      "void main(){gl_Position=a_position;\n}",

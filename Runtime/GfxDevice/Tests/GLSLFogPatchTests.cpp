@@ -163,6 +163,23 @@ TEST(GLSLFogPatch, TranslatedOutputNamesAreFoundLast)
     EXPECT_NE(fs.find("_glesFragColor = _patchFragColor;\n\n}"), std::string::npos) << fs;
 }
 
+TEST(GLSLFogPatch, DeclaredOutputKeepsItsDeclaration)
+{
+    std::string vs = "#version 300 es\nin vec4 p;\nvoid main() {\n  gl_Position = p;\n}\n";
+    std::string fs = "#version 300 es\n"
+                     "precision mediump float;\n"
+                     "// written out at the end\n"
+                     "layout(location = 0) out mediump vec4 _glesFragColor;\n"
+                     "void main() {\n"
+                     "  // write out the colour\n"
+                     "  _glesFragColor = vec4(0.5);\n"
+                     "}\n";
+    ASSERT_TRUE(PatchShaderForFog(vs, fs, kFogPatchLinear, false));
+    EXPECT_NE(fs.find("layout(location = 0) out mediump vec4 _glesFragColor;\n"), std::string::npos) << fs;
+    EXPECT_NE(fs.find("  // write out the colour\n  _patchFragColor = vec4(0.5);"), std::string::npos) << fs;
+    EXPECT_NE(fs.find("_glesFragColor = _patchFragColor;\n\n}"), std::string::npos) << fs;
+}
+
 TEST(GLSLFogPatch, MissingAnchorsFail)
 {
     struct Case
