@@ -1,0 +1,447 @@
+#include "Runtime/Allocator/DynamicHeapAllocator.h"
+
+#include <cstring>
+
+#include "Runtime/Allocator/AllocationHeader.h"
+#include "Runtime/Allocator/LowLevelAllocator.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
+
+namespace
+{
+// Locks only when asked to; the mutex is recursive, so list changes inside may lock again.
+class ConditionalLock
+{
+public:
+    ConditionalLock(Mutex& mutex, bool lock) : m_Mutex(mutex), m_Locked(lock)
+    {
+        if (m_Locked)
+            m_Mutex.Lock();
+    }
+    ~ConditionalLock()
+    {
+        if (m_Locked)
+            m_Mutex.Unlock();
+    }
+
+private:
+    Mutex& m_Mutex;
+    bool m_Locked;
+};
+
+int FloorLog2(size_t value)
+{
+    return value ? 63 - __builtin_clzll(value) : 0;
+}
+} // namespace
+
+DynamicHeapAllocator::DynamicHeapAllocator(uint32_t poolIncrementSize, size_t splitLimit, bool useLocking,
+                                           const char* name)
+    : BaseAllocator(name)
+    , m_SplitLimit(splitLimit)
+    , m_SmallPools(nullptr)
+    , m_LargePools(nullptr)
+    , m_UseLocking(useLocking)
+    , m_PoolSize(poolIncrementSize)
+    , m_LargeAllocations(nullptr)
+{
+}
+
+DynamicHeapAllocator::~DynamicHeapAllocator()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    for (PoolElement** list : {&m_SmallPools, &m_LargePools})
+    {
+        while (*list)
+        {
+            PoolElement* pool = *list;
+            Unlink(*list, pool);
+            LowLevelAllocator::Free(pool->memory);
+            LowLevelAllocator::Free(pool);
+        }
+    }
+    while (m_LargeAllocations)
+    {
+        LargeAllocation* large = m_LargeAllocations;
+        m_LargeAllocations = large->next;
+        LowLevelAllocator::Free(large->raw);
+        LowLevelAllocator::Free(large);
+    }
+}
+
+size_t DynamicHeapAllocator::GetRoundedRequestSize(size_t size, size_t alignment)
+{
+    size_t n = AllocationHeader::GetRequiredSize(size, alignment);
+    if (n > 32)
+    {
+        size_t granularity = size_t(1) << (FloorLog2(n) - 5);
+        n = (n + granularity - 1) & ~(granularity - 1);
+    }
+    return n;
+}
+
+void DynamicHeapAllocator::LinkFront(PoolElement*& list, PoolElement* pool)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    if (!list)
+    {
+        pool->next = pool->prev = pool;
+    }
+    else
+    {
+        pool->next = list;
+        pool->prev = list->prev;
+        list->prev->next = pool;
+        list->prev = pool;
+    }
+    list = pool;
+}
+
+void DynamicHeapAllocator::Unlink(PoolElement*& list, PoolElement* pool)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    if (pool->next == pool)
+    {
+        list = nullptr;
+        return;
+    }
+    pool->prev->next = pool->next;
+    pool->next->prev = pool->prev;
+    if (list == pool)
+        list = pool->next;
+}
+
+bool DynamicHeapAllocator::PoolHolds(const PoolElement* pool, const void* raw)
+{
+    const char* at = static_cast<const char*>(raw);
+    return at >= pool->memory && at < pool->memory + pool->size;
+}
+
+DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::FindPoolContaining(const void* raw) const
+{
+    for (PoolElement* list : {m_SmallPools, m_LargePools})
+    {
+        PoolElement* pool = list;
+        if (!pool)
+            continue;
+        do
+        {
+            if (PoolHolds(pool, raw))
+                return pool;
+            pool = pool->next;
+        } while (pool != list);
+    }
+    return nullptr;
+}
+
+void DynamicHeapAllocator::FreeEmptyPool(PoolElement* pool)
+{
+    Unlink(pool->small ? m_SmallPools : m_LargePools, pool);
+    m_ReservedBytes -= static_cast<uint32_t>(pool->size);
+    LowLevelAllocator::Free(pool->memory);
+    LowLevelAllocator::Free(pool);
+}
+
+void* DynamicHeapAllocator::AllocateFromPools(PoolElement*& list, size_t size, size_t rawSize,
+                                              PoolElement*& servedBy)
+{
+    servedBy = nullptr;
+    if (list)
+    {
+        if (void* raw = tlsf_malloc(list->tlsf, rawSize))
+        {
+            servedBy = list;
+            return raw;
+        }
+        if (size >= m_PoolSize / 4)
+            return nullptr;
+        for (PoolElement* pool = list->next; pool != list; pool = pool->next)
+        {
+            if (void* raw = tlsf_malloc(pool->tlsf, rawSize))
+            {
+                // Most recently successful first: the next request of this size tries it at once.
+                Unlink(list, pool);
+                LinkFront(list, pool);
+                servedBy = pool;
+                return raw;
+            }
+        }
+    }
+    else if (size >= m_PoolSize / 4)
+    {
+        return nullptr;
+    }
+
+    // A new pool, smaller when the system heap cannot give a whole one; never below twice the request.
+    size_t candidate = m_PoolSize;
+    char* memory = nullptr;
+    while (2 * size < candidate)
+    {
+        memory = static_cast<char*>(LowLevelAllocator::Malloc(candidate));
+        if (memory)
+            break;
+        candidate /= 2;
+    }
+    if (!memory)
+        return nullptr;
+    tlsf_t tlsf = tlsf_create(memory, candidate);
+    PoolElement* pool = tlsf ? static_cast<PoolElement*>(LowLevelAllocator::Malloc(sizeof(PoolElement))) : nullptr;
+    if (!pool)
+    {
+        LowLevelAllocator::Free(memory);
+        return nullptr;
+    }
+    *pool = PoolElement{nullptr, nullptr, tlsf, memory, candidate, 0, 0, &list == &m_SmallPools};
+    m_ReservedBytes += static_cast<uint32_t>(candidate);
+    LinkFront(list, pool);
+    void* raw = tlsf_malloc(pool->tlsf, rawSize);
+    if (raw)
+        servedBy = pool;
+    return raw;
+}
+
+void* DynamicHeapAllocator::Allocate(size_t size, int alignment)
+{
+    if (size > kMaxAllocationSize)
+        return nullptr;
+    ConditionalLock lock(m_Mutex, m_UseLocking);
+    size_t rawSize = GetRoundedRequestSize(size, alignment);
+    PoolElement*& list = rawSize < m_SplitLimit ? m_SmallPools : m_LargePools;
+    PoolElement* pool = nullptr;
+    void* raw = AllocateFromPools(list, size, rawSize, pool);
+    if (raw)
+    {
+        ++pool->allocationCount;
+        pool->allocatedBytes += size;
+        void* caller = AllocationHeader::Write(raw, size, alignment);
+        RegisterAllocationData(size, AllocationHeader::kOverhead);
+        return caller;
+    }
+
+    LargeAllocation* large = static_cast<LargeAllocation*>(LowLevelAllocator::Malloc(sizeof(LargeAllocation)));
+    raw = large ? LowLevelAllocator::Malloc(rawSize) : nullptr;
+    if (!raw)
+    {
+        LowLevelAllocator::Free(large);
+        PrintConsole("DynamicHeapAllocator out of memory - Could not get memory for large allocation");
+        return nullptr;
+    }
+    void* caller = AllocationHeader::Write(raw, size, alignment);
+    {
+        Mutex::AutoLock listLock(m_Mutex);
+        *large = LargeAllocation{m_LargeAllocations, raw, caller, size};
+        m_LargeAllocations = large;
+    }
+    m_ReservedBytes += static_cast<uint32_t>(size);
+    RegisterAllocationData(size, AllocationHeader::kOverhead);
+    return caller;
+}
+
+void DynamicHeapAllocator::Deallocate(void* block)
+{
+    if (!block)
+        return;
+    ConditionalLock lock(m_Mutex, m_UseLocking);
+    size_t size = AllocationHeader::GetSize(block);
+    void* raw = AllocationHeader::GetRaw(block);
+    if (PoolElement* pool = FindPoolContaining(raw))
+    {
+        RegisterDeallocationData(size, AllocationHeader::kOverhead);
+        --pool->allocationCount;
+        pool->allocatedBytes -= size;
+        tlsf_free(pool->tlsf, raw);
+        if (pool->allocationCount == 0)
+            FreeEmptyPool(pool);
+        return;
+    }
+    Mutex::AutoLock listLock(m_Mutex);
+    LargeAllocation** link = &m_LargeAllocations;
+    while (*link && (*link)->raw != raw)
+        link = &(*link)->next;
+    if (!*link)
+    {
+        // The counters stay as they were: nothing of ours was freed.
+        ReportMessage("Could not find reallocpointer in LargeAllocationlist", 0, "", 307, kModeError);
+        return;
+    }
+    LargeAllocation* large = *link;
+    *link = large->next;
+    RegisterDeallocationData(size, AllocationHeader::kOverhead);
+    m_ReservedBytes -= static_cast<uint32_t>(large->size);
+    LowLevelAllocator::Free(large->raw);
+    LowLevelAllocator::Free(large);
+}
+
+void* DynamicHeapAllocator::Reallocate(void* block, size_t size, int alignment)
+{
+    if (!block)
+        return Allocate(size, alignment);
+    if (size > kMaxAllocationSize)
+        return nullptr;
+    ConditionalLock lock(m_Mutex, m_UseLocking);
+    size_t oldSize = AllocationHeader::GetSize(block);
+    void* raw = AllocationHeader::GetRaw(block);
+    PoolElement* pool = FindPoolContaining(raw);
+    if (pool && tlsf_resize_in_place(pool->tlsf, raw, AllocationHeader::GetRequiredSize(size, alignment)))
+    {
+        RegisterDeallocationData(oldSize, AllocationHeader::kOverhead);
+        size_t oldPadding = AllocationHeader::GetPaddingOf(block);
+        size_t newPadding = AllocationHeader::GetPadding(raw, alignment);
+        void* caller = static_cast<char*>(raw) + newPadding + 4;
+        if (newPadding != oldPadding)
+            memmove(caller, block, oldSize < size ? oldSize : size);
+        AllocationHeader::Write(raw, size, alignment);
+        pool->allocatedBytes += size - oldSize;
+        RegisterAllocationData(size, AllocationHeader::kOverhead);
+        return caller;
+    }
+    void* moved = Allocate(size, alignment);
+    if (!moved)
+        return nullptr;
+    memcpy(moved, block, oldSize < size ? oldSize : size);
+    Deallocate(block);
+    return moved;
+}
+
+bool DynamicHeapAllocator::Contains(const void* block)
+{
+    if (!block)
+        return false;
+    ConditionalLock lock(m_Mutex, m_UseLocking || !CurrentThreadIsMainThread());
+    // A pool's range is enough: every address in it came from here.
+    for (PoolElement* list : {m_SmallPools, m_LargePools})
+    {
+        PoolElement* pool = list;
+        if (!pool)
+            continue;
+        do
+        {
+            if (PoolHolds(pool, block))
+                return true;
+            pool = pool->next;
+        } while (pool != list);
+    }
+    for (LargeAllocation* large = m_LargeAllocations; large; large = large->next)
+        if (large->caller == block)
+            return true;
+    return false;
+}
+
+namespace
+{
+struct HistogramWalk
+{
+    uint32_t* counts;
+    int n;
+    bool used;
+};
+
+void CountBlock(void*, size_t size, int used, void* user)
+{
+    HistogramWalk* walk = static_cast<HistogramWalk*>(user);
+    if ((used != 0) != walk->used)
+        return;
+    int bucket = FloorLog2(size);
+    walk->counts[bucket < walk->n ? bucket : walk->n - 1]++;
+}
+
+void IgnoreBlock(void*, size_t, int, void*)
+{
+}
+} // namespace
+
+void DynamicHeapAllocator::GetFreeBlockHistogram(uint32_t* counts, int n)
+{
+    if (n <= 0)
+        return;
+    for (int i = 0; i < n; ++i)
+        counts[i] = 0;
+    HistogramWalk walk = {counts, n, false};
+    Mutex::AutoLock lock(m_Mutex);
+    for (PoolElement* list : {m_SmallPools, m_LargePools})
+    {
+        PoolElement* pool = list;
+        if (!pool)
+            continue;
+        do
+        {
+            tlsf_walk_pool(pool->tlsf, &CountBlock, &walk);
+            pool = pool->next;
+        } while (pool != list);
+    }
+}
+
+void DynamicHeapAllocator::GetUsedBlockHistogram(uint32_t* counts, int n)
+{
+    if (n <= 0)
+        return;
+    HistogramWalk walk = {counts, n, true};
+    Mutex::AutoLock lock(m_Mutex);
+    for (PoolElement* list : {m_SmallPools, m_LargePools})
+    {
+        PoolElement* pool = list;
+        if (!pool)
+            continue;
+        do
+        {
+            tlsf_walk_pool(pool->tlsf, &CountBlock, &walk);
+            pool = pool->next;
+        } while (pool != list);
+    }
+}
+
+bool DynamicHeapAllocator::CheckIntegrity()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int problems = 0;
+    for (PoolElement* list : {m_SmallPools, m_LargePools})
+    {
+        PoolElement* pool = list;
+        if (!pool)
+            continue;
+        do
+        {
+            problems += tlsf_check(pool->tlsf);
+            tlsf_walk_pool(pool->tlsf, &IgnoreBlock, nullptr);
+            pool = pool->next;
+        } while (pool != list);
+    }
+    return problems == 0;
+}
+
+size_t DynamicHeapAllocator::GetPtrSize(const void* block) const
+{
+    return AllocationHeader::GetSize(block);
+}
+
+void* DynamicHeapAllocator::GetAllocationHeader(const void* block) const
+{
+    return const_cast<void*>(block);
+}
+
+int DynamicHeapAllocator::GetPoolCount() const
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int count = 0;
+    for (PoolElement* list : {m_SmallPools, m_LargePools})
+    {
+        PoolElement* pool = list;
+        if (!pool)
+            continue;
+        do
+        {
+            ++count;
+            pool = pool->next;
+        } while (pool != list);
+    }
+    return count;
+}
+
+int DynamicHeapAllocator::GetLargeAllocationCount() const
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int count = 0;
+    for (LargeAllocation* large = m_LargeAllocations; large; large = large->next)
+        ++count;
+    return count;
+}
