@@ -364,13 +364,15 @@ template <class T> T AnimationCurveTpl<T>::EvaluateWrapped(float time) const
     if (mode != kInternalClamp && !(range > 0.0f))
         mode = kInternalClamp;
 
+    // Constant regions return their value directly: the same as the cubic for any finite time, and an infinite
+    // time would turn the cubic's zero terms into NaN.
     if (mode == kInternalClamp)
     {
         if (time >= end)
             SetConstantCache(m_Cache, end, kInfinity, m_Curve.back().value);
         else
             SetConstantCache(m_Cache, time - kClampCacheLookBack, begin, m_Curve.front().value);
-        return EvaluateCubic(m_Cache, time);
+        return m_Cache.coeff[3];
     }
     if (mode == kInternalRepeat)
     {
@@ -392,15 +394,18 @@ template <class T> T AnimationCurveTpl<T>::EvaluateClamp(float time) const
         return Zero<T>();
 
     if (time > m_Curve.back().time)
-        SetConstantCache(m_ClampCache, m_Curve.back().time, kInfinity, m_Curve.back().value);
-    else if (time < m_Curve.front().time)
-        SetConstantCache(m_ClampCache, time - kClampCacheLookBack, m_Curve.front().time, m_Curve.front().value);
-    else
     {
-        int lhs = 0, rhs = 0;
-        FindIndexForSampling(m_ClampCache, time, lhs, rhs);
-        CalculateCacheData(m_ClampCache, lhs, rhs, 0.0f);
+        SetConstantCache(m_ClampCache, m_Curve.back().time, kInfinity, m_Curve.back().value);
+        return m_ClampCache.coeff[3];
     }
+    if (time < m_Curve.front().time)
+    {
+        SetConstantCache(m_ClampCache, time - kClampCacheLookBack, m_Curve.front().time, m_Curve.front().value);
+        return m_ClampCache.coeff[3];
+    }
+    int lhs = 0, rhs = 0;
+    FindIndexForSampling(m_ClampCache, time, lhs, rhs);
+    CalculateCacheData(m_ClampCache, lhs, rhs, 0.0f);
     return EvaluateCubic(m_ClampCache, time);
 }
 

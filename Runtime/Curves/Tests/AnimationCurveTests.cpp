@@ -168,6 +168,12 @@ TEST(AnimationCurve, ClampedRegionsAreCachedBroadly)
     EXPECT_EQ(curve.EvaluateClamp(-7.0f), 1.0f);
     EXPECT_EQ(curve.GetClampCache().time, -1007.0f);
     EXPECT_EQ(curve.GetCache().time, 2.0f);
+
+    // Infinite times land in the constant regions, not in NaN.
+    EXPECT_EQ(curve.Evaluate(kInf), 5.0f);
+    EXPECT_EQ(curve.EvaluateClamp(kInf), 5.0f);
+    EXPECT_EQ(curve.EvaluateClamp(-kInf), 1.0f);
+    EXPECT_EQ(curve.Evaluate(-kInf), 1.0f);
 }
 
 TEST(AnimationCurve, RepeatCachesTheCurrentRepetition)
