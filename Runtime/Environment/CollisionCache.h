@@ -10,7 +10,9 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Math/Vector3.h"
 
-// The table's storage under the label "STL", in the allocator form the hash map's table expects.
+// The table's storage under the label "STL", in the allocator form the hash map's table expects. It names the
+// label by its identifier: the label variable reads 0 until the memory manager starts, and a block must be freed
+// under the label it was taken with.
 template <class T> class CollisionCacheAllocator
 {
 public:
@@ -32,9 +34,9 @@ public:
     pointer allocate(size_type count)
     {
         return static_cast<pointer>(
-            AllocateWithLabel(count * sizeof(T), kMemSTL, alignof(T) > 16 ? alignof(T) : 16, "", __LINE__));
+            AllocateWithLabel(count * sizeof(T), kMemSTLId, alignof(T) > 16 ? alignof(T) : 16, "", __LINE__));
     }
-    void deallocate(pointer p, size_type) { FreeWithLabel(p, kMemSTL); }
+    void deallocate(pointer p, size_type) { FreeWithLabel(p, kMemSTLId); }
     size_type max_size() const { return size_type(-1) / sizeof(T); }
     bool operator==(const CollisionCacheAllocator&) const { return true; }
     bool operator!=(const CollisionCacheAllocator&) const { return false; }
