@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/AwakeFromLoadQueue.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -34,7 +35,7 @@ int AwakeFromLoadQueue::DetermineQueueIndex(int classID)
 
 void AwakeFromLoadQueue::Reserve(size_t count)
 {
-    for (std::vector<Item>& bucket : m_Buckets)
+    for (dynamic_array<Item>& bucket : m_Buckets)
         bucket.reserve(count);
 }
 
@@ -46,7 +47,7 @@ void AwakeFromLoadQueue::Add(Object& object)
 
 bool AwakeFromLoadQueue::IsInQueue(const Object& object) const
 {
-    for (const std::vector<Item>& bucket : m_Buckets)
+    for (const dynamic_array<Item>& bucket : m_Buckets)
     {
         for (const Item& item : bucket)
         {
@@ -60,7 +61,7 @@ bool AwakeFromLoadQueue::IsInQueue(const Object& object) const
 void AwakeFromLoadQueue::RegisterLoadedObjects()
 {
     LockObjectCreation();
-    for (const std::vector<Item>& bucket : m_Buckets)
+    for (const dynamic_array<Item>& bucket : m_Buckets)
     {
         for (const Item& item : bucket)
             Object::RegisterInstanceIDOfLoadedObject(item.object);
@@ -68,7 +69,7 @@ void AwakeFromLoadQueue::RegisterLoadedObjects()
     UnlockObjectCreation();
 }
 
-void AwakeFromLoadQueue::AwakeItems(const std::vector<Item>& items, AwakeMode mode)
+void AwakeFromLoadQueue::AwakeItems(const dynamic_array<Item>& items, AwakeMode mode)
 {
     for (const Item& item : items)
     {
@@ -81,7 +82,7 @@ void AwakeFromLoadQueue::AwakeItems(const std::vector<Item>& items, AwakeMode mo
 
 void AwakeFromLoadQueue::AwakeBucket(int bucket, AwakeMode mode)
 {
-    std::vector<Item>& items = m_Buckets[bucket];
+    dynamic_array<Item>& items = m_Buckets[bucket];
     std::sort(items.begin(), items.end(), ByInstanceIDAscending);
     AwakeItems(items, mode);
 }
@@ -96,11 +97,11 @@ void AwakeFromLoadQueue::AwakeFromLoadScriptOrder(AwakeMode mode)
 {
     for (int bucket = 0; bucket < kMaxQueues; ++bucket)
     {
-        std::vector<Item>& items = m_Buckets[bucket];
+        dynamic_array<Item>& items = m_Buckets[bucket];
         if (bucket == kMonoBehaviourQueue)
         {
             // The order is looked up once per item, not once per comparison.
-            std::vector<std::pair<int, Item>> ordered;
+            dynamic_array<std::pair<int, Item>> ordered(kMemTempAllocId);
             ordered.reserve(items.size());
             for (const Item& item : items)
                 ordered.push_back({GetScriptExecutionOrder(item.instanceID), item});
@@ -118,7 +119,7 @@ void AwakeFromLoadQueue::AwakeFromLoadScriptOrder(AwakeMode mode)
 
 void AwakeFromLoadQueue::ClearBucket(int bucket)
 {
-    std::vector<Item>().swap(m_Buckets[bucket]);
+    m_Buckets[bucket].clear_dealloc();
 }
 
 void AwakeFromLoadQueue::Clear()

@@ -5,9 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Containers/dynamic_array.h"
 
 class AwakeFromLoadQueue
 {
@@ -31,7 +30,11 @@ public:
         int32_t classID;
     };
 
-    explicit AwakeFromLoadQueue(ObjectMemoryLabel label = kObjectLabelDefault) : m_Label(label) {}
+    explicit AwakeFromLoadQueue(MemoryLabel label = kMemDefaultId) : m_Label(label)
+    {
+        for (dynamic_array<Item>& bucket : m_Buckets)
+            bucket.set_memory_label(label);
+    }
 
     void Reserve(size_t count);
     void Add(Object& object);
@@ -48,8 +51,8 @@ public:
     void ClearBucket(int bucket);
     void Clear();
 
-    const std::vector<Item>& GetBucket(int bucket) const { return m_Buckets[bucket]; }
-    ObjectMemoryLabel GetMemoryLabel() const { return m_Label; }
+    const dynamic_array<Item>& GetBucket(int bucket) const { return m_Buckets[bucket]; }
+    MemoryLabel GetMemoryLabel() const { return m_Label; }
 
     static int DetermineQueueIndex(int classID);
 
@@ -60,8 +63,8 @@ public:
     static int GetScriptExecutionOrder(int instanceID);
 
 private:
-    static void AwakeItems(const std::vector<Item>& items, AwakeMode mode);
+    static void AwakeItems(const dynamic_array<Item>& items, AwakeMode mode);
 
-    ObjectMemoryLabel m_Label;
-    std::vector<Item> m_Buckets[kMaxQueues];
+    MemoryLabel m_Label;
+    dynamic_array<Item> m_Buckets[kMaxQueues];
 };

@@ -83,7 +83,7 @@ void SetDerivationRow(const ClassRecord* record)
 void CreateClassRegistryTables()
 {
     if (gTables == nullptr)
-        gTables = NewWithObjectLabel<ClassRegistryTables>(kObjectLabelBaseObject);
+        gTables = NewWithObjectLabel<ClassRegistryTables>(kMemBaseObjectId);
     EnsureBitSets();
 }
 
@@ -92,8 +92,8 @@ void DestroyClassRegistryTables()
     if (gTables != nullptr)
     {
         for (auto& entry : gTables->classes)
-            DeleteWithObjectLabel(entry.second, kObjectLabelBaseObject);
-        DeleteWithObjectLabel(gTables, kObjectLabelBaseObject);
+            DeleteWithObjectLabel(entry.second, kMemBaseObjectId);
+        DeleteWithObjectLabel(gTables, kMemBaseObjectId);
         gTables = nullptr;
     }
     gDerivationMatrix.clear();
@@ -119,7 +119,7 @@ void Object::RegisterClass(int classID, int baseClassID, const char* name, int s
         return;
     }
 
-    ClassRecord* record = NewWithObjectLabel<ClassRecord>(kObjectLabelBaseObject);
+    ClassRecord* record = NewWithObjectLabel<ClassRecord>(kMemBaseObjectId);
     auto base = tables.classes.find(baseClassID);
     record->base = base != tables.classes.end() ? base->second : nullptr;
     record->factory = factory;
@@ -200,7 +200,7 @@ void RegisterClassCallbacks(int classID, ClassCallbackFunction* registerClass, C
     if (classID < 0)
         return;
     if (gCallbacks == nullptr)
-        gCallbacks = NewWithObjectLabel<std::vector<ClassCallbacks>>(kObjectLabelBaseObject);
+        gCallbacks = NewWithObjectLabel<std::vector<ClassCallbacks>>(kMemBaseObjectId);
     if (gCallbacks->size() <= size_t(classID))
         gCallbacks->resize(size_t(classID) + 1);
     ClassCallbacks& entry = (*gCallbacks)[size_t(classID)];
@@ -287,6 +287,6 @@ void CallPostInitializeClassCallbacks()
 void CallCleanupClassCallbacks()
 {
     CallEach(&ClassCallbacks::cleanup);
-    DeleteWithObjectLabel(gCallbacks, kObjectLabelBaseObject);
+    DeleteWithObjectLabel(gCallbacks, kMemBaseObjectId);
     gCallbacks = nullptr;
 }

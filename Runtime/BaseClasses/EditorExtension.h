@@ -7,7 +7,7 @@ class EditorExtension : public Object
 {
     REGISTER_DERIVED_CLASS(EditorExtension, Object)
 public:
-    explicit EditorExtension(ObjectMemoryLabel label, CreationMode mode = kCreateDefault) : Object(label, mode) {}
+    explicit EditorExtension(MemoryLabel label, CreationMode mode = kCreateDefault) : Object(label, mode) {}
     ~EditorExtension() override {}
 
     // Nothing in the player is a prefab asset.

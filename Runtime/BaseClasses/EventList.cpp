@@ -13,14 +13,14 @@ EventManager::EventManager() {}
 EventManager::~EventManager()
 {
     for (void* bubble : m_Bubbles)
-        FreeObjectMemory(bubble, kObjectLabelPoolAlloc);
+        FreeObjectMemory(bubble, kMemPoolAllocId);
 }
 
 ObjectEventEntry* EventManager::AllocateEntry()
 {
     if (m_FreeList == nullptr)
     {
-        void* bubble = AllocateObjectMemory(kBubbleSize, kObjectLabelPoolAlloc, 16);
+        void* bubble = AllocateObjectMemory(kBubbleSize, kMemPoolAllocId, 16);
         if (bubble == nullptr)
             return nullptr;
         m_Bubbles.push_back(bubble);
@@ -53,12 +53,12 @@ void EventManager::FreeEntry(ObjectEventEntry* entry)
 void CreateEventManager()
 {
     if (gEventManager == nullptr)
-        gEventManager = NewWithObjectLabel<EventManager>(kObjectLabelManager);
+        gEventManager = NewWithObjectLabel<EventManager>(kMemManagerId);
 }
 
 void DestroyEventManager()
 {
-    DeleteWithObjectLabel(gEventManager, kObjectLabelManager);
+    DeleteWithObjectLabel(gEventManager, kMemManagerId);
     gEventManager = nullptr;
 }
 

@@ -29,7 +29,7 @@ struct InstanceIDHashFunctor
 };
 
 typedef google::dense_hash_map<int32_t, Object*, InstanceIDHashFunctor, std::equal_to<int32_t>,
-                               ObjectLabelAllocator<std::pair<const int32_t, Object*>, kObjectLabelSTL>>
+                               ObjectLabelAllocator<std::pair<const int32_t, Object*>, kMemSTLId>>
     InstanceIDMap;
 
 enum

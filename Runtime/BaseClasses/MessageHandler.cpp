@@ -28,7 +28,7 @@ ClassMessageTable* RegistrationFor(int classID)
     if (classID < 0)
         return nullptr;
     if (gRegistrations == nullptr)
-        gRegistrations = NewWithObjectLabel<std::vector<ClassMessageTable>>(kObjectLabelNewDelete);
+        gRegistrations = NewWithObjectLabel<std::vector<ClassMessageTable>>(kMemNewDeleteId);
     if (gHighestComponentClassID < 0)
     {
         std::vector<int> components;
@@ -210,9 +210,9 @@ void CreateMessageHandler()
 {
     RegisterBuiltinMessages();
     if (gMessageHandler == nullptr)
-        gMessageHandler = NewWithObjectLabel<MessageHandler>(kObjectLabelNewDelete);
+        gMessageHandler = NewWithObjectLabel<MessageHandler>(kMemNewDeleteId);
     if (gRegistrations == nullptr)
-        gRegistrations = NewWithObjectLabel<std::vector<ClassMessageTable>>(kObjectLabelNewDelete);
+        gRegistrations = NewWithObjectLabel<std::vector<ClassMessageTable>>(kMemNewDeleteId);
     gHighestComponentClassID = -1;
     gMessageHandler->BuildMessageTable();
 }
@@ -233,15 +233,15 @@ void InitializeMessageHandlers()
 {
     MessageHandler& handler = GetMessageHandler();
     if (gRegistrations == nullptr)
-        gRegistrations = NewWithObjectLabel<std::vector<ClassMessageTable>>(kObjectLabelNewDelete);
+        gRegistrations = NewWithObjectLabel<std::vector<ClassMessageTable>>(kMemNewDeleteId);
     handler.InitializeClasses(*gRegistrations);
 }
 
 void DestroyMessageHandler()
 {
-    DeleteWithObjectLabel(gMessageHandler, kObjectLabelNewDelete);
+    DeleteWithObjectLabel(gMessageHandler, kMemNewDeleteId);
     gMessageHandler = nullptr;
-    DeleteWithObjectLabel(gRegistrations, kObjectLabelNewDelete);
+    DeleteWithObjectLabel(gRegistrations, kMemNewDeleteId);
     gRegistrations = nullptr;
     gHighestComponentClassID = -1;
 }

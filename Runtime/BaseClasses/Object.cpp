@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/PersistentObjectSource.h"
 #include "Runtime/BaseClasses/ScriptingObjectHooks.h"
+#include "Runtime/Containers/RegistrationTables.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Utilities/Word.h"
@@ -33,6 +34,10 @@ Mutex& CreateObjectLock()
     return *lock;
 }
 
+// The object core's start-up initialiser (order 0) and its clean-up.
+void* gObjectCoreRegistration = RegisterInitializeAndCleanupCallbacks(nullptr, &InitializeObjectCore,
+                                                                      &CleanupObjectCore, 0);
+
 InstanceIDMap& Map()
 {
     if (gInstanceIDMap == nullptr)
@@ -50,7 +55,7 @@ void InitializeObjectCore()
     if (gInstanceIDMap == nullptr)
     {
         // Room for half the starting buckets keeps the table at exactly 131072 buckets until it must grow.
-        gInstanceIDMap = NewWithObjectLabel<InstanceIDMap>(kObjectLabelBaseObject,
+        gInstanceIDMap = NewWithObjectLabel<InstanceIDMap>(kMemBaseObjectId,
                                                            size_t(kInstanceIDMapStartingBuckets / 2 - 1));
         gInstanceIDMap->set_empty_key(kInstanceIDMapEmptyKey);
         gInstanceIDMap->set_deleted_key(kInstanceIDMapDeletedKey);
@@ -62,7 +67,7 @@ void InitializeObjectCore()
 
 void CleanupObjectCore()
 {
-    DeleteWithObjectLabel(gInstanceIDMap, kObjectLabelBaseObject);
+    DeleteWithObjectLabel(gInstanceIDMap, kMemBaseObjectId);
     gInstanceIDMap = nullptr;
     gLowestInstanceID = kRuntimeInstanceIDStart;
     DestroyEventManager();
@@ -96,7 +101,7 @@ const ScriptingObjectHooks& GetScriptingObjectHooks()
 
 // Construction and identity
 
-Object::Object(ObjectMemoryLabel label, CreationMode)
+Object::Object(MemoryLabel label, CreationMode)
     : m_InstanceID(0), m_Bits(0), m_EventIndex(nullptr), m_MonoReference(0), m_CachedScriptingObject(nullptr)
 {
     m_Bits = uint32_t(label) & kLabelMask;
@@ -193,7 +198,7 @@ void Object::SkipStartupInstanceIDs()
         gLowestInstanceID = kRuntimeInstanceIDAfterStartup;
 }
 
-Object* Object::CreateObjectOfClass(int classID, int instanceID, ObjectMemoryLabel label, CreationMode mode)
+Object* Object::CreateObjectOfClass(int classID, int instanceID, MemoryLabel label, CreationMode mode)
 {
     const ClassRecord* record = FindClassRecord(classID);
     if (record == nullptr || record->factory == nullptr)
@@ -359,7 +364,7 @@ void DeleteObjectMemory(Object* object)
 {
     if (object == nullptr)
         return;
-    const ObjectMemoryLabel label = object->GetMemoryLabel();
+    const MemoryLabel label = object->GetMemoryLabel();
     object->~Object();
     FreeObjectMemory(object, label);
 }

@@ -29,7 +29,7 @@ typedef struct _MonoObject MonoObject;
 
 // Factory of a class: allocates the object under the label with 16-byte alignment and constructs it. Abstract
 // classes have a factory that returns null.
-typedef Object* ObjectFactoryFunction(ObjectMemoryLabel label, CreationMode mode);
+typedef Object* ObjectFactoryFunction(MemoryLabel label, CreationMode mode);
 
 // Callback of an object's event list: (user data, object, event code).
 typedef void ObjectEventCallback(void* userData, Object* sender, int eventCode);
@@ -47,7 +47,7 @@ struct ClassRecord
 class Object
 {
 public:
-    explicit Object(ObjectMemoryLabel label, CreationMode mode = kCreateDefault);
+    explicit Object(MemoryLabel label, CreationMode mode = kCreateDefault);
 
     // Virtual operations, in slot order. Every class overrides QueryClassID and the four transfer operations.
     virtual ~Object(); // unbinds the managed wrapper
@@ -81,7 +81,7 @@ public:
 
     // Identity.
     int GetInstanceID() const { return m_InstanceID; }
-    ObjectMemoryLabel GetMemoryLabel() const { return ObjectMemoryLabel(m_Bits & kLabelMask); }
+    MemoryLabel GetMemoryLabel() const { return MemoryLabel(m_Bits & kLabelMask); }
     // Valid once the object is registered (given its instance ID or entered into the map).
     int GetClassID() const { return int(m_Bits >> kClassIDShift); }
     const std::string& GetClassName() const;
@@ -131,7 +131,7 @@ public:
     // A new, not yet awake object of the class, or null for an unregistered or abstract class. With an instance ID
     // of 0 a runtime ID is assigned; otherwise the given ID is stored (and entered in the map unless the loading
     // thread creates it).
-    static Object* CreateObjectOfClass(int classID, int instanceID, ObjectMemoryLabel label, CreationMode mode);
+    static Object* CreateObjectOfClass(int classID, int instanceID, MemoryLabel label, CreationMode mode);
 
     // Lookup. No lock, no loading.
     static Object* LookupObjectByInstanceID(int instanceID);
@@ -210,7 +210,7 @@ public: \
     static int GetClassIDStatic() { return ClassID(TYPE); } \
     static const char* GetClassStringStatic() { return #TYPE; } \
     static bool IsAbstractStatic() { return ABSTRACT; } \
-    static Object* Produce(ObjectMemoryLabel label, CreationMode mode); \
+    static Object* Produce(MemoryLabel label, CreationMode mode); \
     static void RegisterClass(); \
     int QueryClassID() const override { return ClassID(TYPE); } \
 \
@@ -218,13 +218,13 @@ private:
 
 // Definitions, in the class's .cpp: the factory and the registration function (which registers the base first).
 #define IMPLEMENT_CLASS(TYPE) \
-    Object* TYPE::Produce(ObjectMemoryLabel label, CreationMode mode) \
+    Object* TYPE::Produce(MemoryLabel label, CreationMode mode) \
     { \
         return NewWithObjectLabel<TYPE>(label, label, mode); \
     } \
     IMPLEMENT_CLASS_REGISTRATION(TYPE)
 #define IMPLEMENT_ABSTRACT_CLASS(TYPE) \
-    Object* TYPE::Produce(ObjectMemoryLabel, CreationMode) { return nullptr; } \
+    Object* TYPE::Produce(MemoryLabel, CreationMode) { return nullptr; } \
     IMPLEMENT_CLASS_REGISTRATION(TYPE)
 #define IMPLEMENT_CLASS_REGISTRATION(TYPE) \
     void TYPE::RegisterClass() \
@@ -258,7 +258,7 @@ private:
 // The way engine code makes a new object of a known concrete class: storage under the label, construction, a
 // runtime instance ID, ResetToDefaults, then AwakeAfterLoad with the given mode.
 template<class T>
-T* NewObjectFromCode(AwakeMode awakeMode = kAwakeCreatedByCode, ObjectMemoryLabel label = kObjectLabelBaseObject)
+T* NewObjectFromCode(AwakeMode awakeMode = kAwakeCreatedByCode, MemoryLabel label = kMemBaseObjectId)
 {
     T* object = NewWithObjectLabel<T>(label, label, kCreateDefault);
     if (object == nullptr)

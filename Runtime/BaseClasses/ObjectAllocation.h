@@ -1,35 +1,31 @@
-// The one place where the object core allocates and frees memory under a memory label.
-// Objects, their factories and the object core's own tables go through these two functions, so that moving to the
-// memory manager's label API changes this file and its .cpp only.
+// The one place where the object core allocates and frees memory under a memory label, on top of the memory
+// manager's labelled entry points. Objects, their factories and the object core's own tables go through here.
 #pragma once
 
 #include <cstddef>
 #include <new>
 
-// A memory label is an index into the engine's table of label names; objects keep theirs in 13 bits of their flag
-// word. Only the labels the object core uses are named here.
-typedef int ObjectMemoryLabel;
-enum ObjectMemoryLabels : ObjectMemoryLabel
+#include "Runtime/Allocator/MemoryMacros.h"
+
+// Storage of at least `size` bytes aligned to at least 16 (or `alignment` when larger). The memory manager stops
+// the process when it runs out, so callers never see null.
+inline void* AllocateObjectMemory(size_t size, MemoryLabel label, size_t alignment = 16)
 {
-    kObjectLabelDefault = 0,
-    kObjectLabelPermanent = 1,
-    kObjectLabelNewDelete = 2,
-    kObjectLabelManager = 6,
-    kObjectLabelBaseObject = 35,
-    kObjectLabelSTL = 50,
-    kObjectLabelPoolAlloc = 57,
-};
+    return AllocateWithLabel(size, label, alignment < 16 ? 16 : alignment, "", __LINE__);
+}
 
-// Returns storage of at least `size` bytes aligned to at least 16 (or `alignment` when larger), or null.
-void* AllocateObjectMemory(size_t size, ObjectMemoryLabel label, size_t alignment = 16);
 // Frees storage from AllocateObjectMemory under the label it was allocated with; null does nothing.
-void FreeObjectMemory(void* memory, ObjectMemoryLabel label);
-// Whether the allocator serving the label keeps a header in front of the block (bit 13 of an object's flag word).
-bool ObjectMemoryHasAllocationHeader(const void* memory, ObjectMemoryLabel label);
+inline void FreeObjectMemory(void* memory, MemoryLabel label)
+{
+    FreeWithLabel(memory, label);
+}
 
-// Placement helpers: construct or destroy a T in label-allocated storage.
+// Whether the allocator serving the label keeps a header in front of the block (bit 13 of an object's flag word).
+bool ObjectMemoryHasAllocationHeader(const void* memory, MemoryLabel label);
+
+// Construct or destroy a T in label-allocated storage (T's exact type: no base-pointer deletion here).
 template<class T, class... Args>
-T* NewWithObjectLabel(ObjectMemoryLabel label, Args&&... args)
+T* NewWithObjectLabel(MemoryLabel label, Args&&... args)
 {
     void* memory = AllocateObjectMemory(sizeof(T), label, alignof(T) > 16 ? alignof(T) : 16);
     if (memory == nullptr)
@@ -38,7 +34,7 @@ T* NewWithObjectLabel(ObjectMemoryLabel label, Args&&... args)
 }
 
 template<class T>
-void DeleteWithObjectLabel(T* object, ObjectMemoryLabel label)
+void DeleteWithObjectLabel(T* object, MemoryLabel label)
 {
     if (object == nullptr)
         return;
@@ -47,8 +43,8 @@ void DeleteWithObjectLabel(T* object, ObjectMemoryLabel label)
 }
 
 // Standard allocator over the label functions, for containers owned by the object core (the instance-ID map's
-// buckets live under "STL").
-template<class T, ObjectMemoryLabel Label>
+// buckets live under "STL"). sparsehash wants the pre-C++11 allocator members.
+template<class T, MemoryLabelIdentifier Label>
 struct ObjectLabelAllocator
 {
     typedef T value_type;
@@ -70,10 +66,7 @@ struct ObjectLabelAllocator
 
     T* allocate(size_t count, const void* = nullptr)
     {
-        T* memory = static_cast<T*>(AllocateObjectMemory(count * sizeof(T), Label, 16));
-        if (memory == nullptr)
-            throw std::bad_alloc(); // unreachable with the engine's allocators, which stop on exhaustion
-        return memory;
+        return static_cast<T*>(AllocateObjectMemory(count * sizeof(T), Label, 16));
     }
     void deallocate(T* memory, size_t) { FreeObjectMemory(memory, Label); }
     size_t max_size() const { return size_t(-1) / sizeof(T); }

@@ -69,12 +69,12 @@ TEST_F(AwakeFromLoadQueueTest, ALevelAwakesManagersAssetsBodiesComponentsAnimato
         {ClassID(Transform), 8},     {ClassID(Rigidbody), 10},  {ClassID(Texture2D), 12},
         {ClassID(RenderSettings), 14}, {ClassID(MonoBehaviour), 16}, {ClassID(GameObject), 18},
     };
-    AwakeFromLoadQueue queue(kObjectLabelDefault);
+    AwakeFromLoadQueue queue(kMemDefaultId);
     queue.Reserve(4);
     std::vector<StandInObject*> objects;
     for (const Loaded& l : loaded)
     {
-        StandInObject* object = NewWithObjectLabel<StandInObject>(kObjectLabelBaseObject, kObjectLabelBaseObject,
+        StandInObject* object = NewWithObjectLabel<StandInObject>(kMemBaseObjectId, kMemBaseObjectId,
                                                                   l.classID);
         object->AssignInstanceID(l.instanceID);
         queue.Add(*object);
@@ -130,11 +130,11 @@ TEST_F(AwakeFromLoadQueueTest, ObjectsDestroyedByAnEarlierHookAreSkipped)
 {
     AwakeFromLoadQueue queue;
     TrackingObject* first = static_cast<TrackingObject*>(
-        Object::CreateObjectOfClass(ClassID(TrackingObject), 30, kObjectLabelBaseObject, kCreateDefault));
+        Object::CreateObjectOfClass(ClassID(TrackingObject), 30, kMemBaseObjectId, kCreateDefault));
     TrackingObject* victim = static_cast<TrackingObject*>(
-        Object::CreateObjectOfClass(ClassID(TrackingObject), 32, kObjectLabelBaseObject, kCreateDefault));
+        Object::CreateObjectOfClass(ClassID(TrackingObject), 32, kMemBaseObjectId, kCreateDefault));
     TrackingObject* last = static_cast<TrackingObject*>(
-        Object::CreateObjectOfClass(ClassID(TrackingObject), 34, kObjectLabelBaseObject, kCreateDefault));
+        Object::CreateObjectOfClass(ClassID(TrackingObject), 34, kMemBaseObjectId, kCreateDefault));
     first->onAwake = [](TrackingObject*) { DestroySingleObject(Object::LookupObjectByInstanceID(32)); };
     queue.Add(*last);
     queue.Add(*victim);

@@ -58,7 +58,7 @@ class NamedTestAsset : public NamedObject
 {
     REGISTER_DERIVED_CLASS(NamedTestAsset, NamedObject)
 public:
-    explicit NamedTestAsset(ObjectMemoryLabel label, CreationMode mode = kCreateDefault) : NamedObject(label, mode) {}
+    explicit NamedTestAsset(MemoryLabel label, CreationMode mode = kCreateDefault) : NamedObject(label, mode) {}
 };
 IMPLEMENT_CLASS(NamedTestAsset)
 } // namespace
@@ -143,7 +143,7 @@ TEST_F(EventListTest, NamedObjectKeepsItsNameAndIsAnAbstractEditorExtension)
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->isAbstract);
     EXPECT_EQ(Object::GetSuperClassID(ClassID(NamedObject)), ClassID(EditorExtension));
-    EXPECT_EQ(Object::CreateObjectOfClass(ClassID(NamedObject), 0, kObjectLabelBaseObject, kCreateDefault), nullptr);
+    EXPECT_EQ(Object::CreateObjectOfClass(ClassID(NamedObject), 0, kMemBaseObjectId, kCreateDefault), nullptr);
     EXPECT_FALSE(Object::FindClassRecord(ClassID(EditorExtension))->isAbstract);
 
     NamedTestAsset::RegisterClass();

@@ -53,7 +53,7 @@ void StandInObject::AwakeAfterLoad(AwakeMode mode)
 
 StandInObject* NewStandIn(int classID, int instanceID)
 {
-    StandInObject* object = NewWithObjectLabel<StandInObject>(kObjectLabelBaseObject, kObjectLabelBaseObject, classID);
+    StandInObject* object = NewWithObjectLabel<StandInObject>(kMemBaseObjectId, kMemBaseObjectId, classID);
     if (instanceID == 0)
         Object::AllocateAndAssignInstanceID(object);
     else

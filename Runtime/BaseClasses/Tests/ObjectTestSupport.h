@@ -33,7 +33,7 @@ class TrackingObject : public EditorExtension
 {
     REGISTER_DERIVED_CLASS(TrackingObject, EditorExtension)
 public:
-    explicit TrackingObject(ObjectMemoryLabel label, CreationMode mode = kCreateDefault) : EditorExtension(label, mode) {}
+    explicit TrackingObject(MemoryLabel label, CreationMode mode = kCreateDefault) : EditorExtension(label, mode) {}
     ~TrackingObject() override;
 
     void AwakeAfterLoad(AwakeMode mode) override;
@@ -52,7 +52,7 @@ class DerivedTrackingObject : public TrackingObject
 {
     REGISTER_DERIVED_CLASS(DerivedTrackingObject, TrackingObject)
 public:
-    explicit DerivedTrackingObject(ObjectMemoryLabel label, CreationMode mode = kCreateDefault)
+    explicit DerivedTrackingObject(MemoryLabel label, CreationMode mode = kCreateDefault)
         : TrackingObject(label, mode)
     {
     }
@@ -63,7 +63,7 @@ public:
 class StandInObject : public EditorExtension
 {
 public:
-    StandInObject(ObjectMemoryLabel label, int classID) : EditorExtension(label, kCreateDefault), m_ClassID(classID) {}
+    StandInObject(MemoryLabel label, int classID) : EditorExtension(label, kCreateDefault), m_ClassID(classID) {}
     int QueryClassID() const override { return m_ClassID; }
     void AwakeAfterLoad(AwakeMode mode) override;
     // As the loading path does: an ID given before registration.

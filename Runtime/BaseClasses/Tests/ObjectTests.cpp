@@ -59,7 +59,7 @@ public:
 TrackingObject* NewTracking()
 {
     return static_cast<TrackingObject*>(
-        Object::CreateObjectOfClass(ClassID(TrackingObject), 0, kObjectLabelBaseObject, kCreateDefault));
+        Object::CreateObjectOfClass(ClassID(TrackingObject), 0, kMemBaseObjectId, kCreateDefault));
 }
 
 class ObjectTest : public ObjectCoreTest
@@ -102,9 +102,9 @@ TEST_F(ObjectTest, SkipLeavesACounterAlreadyPastTheStartupRange)
 TEST_F(ObjectTest, FlagWordHoldsLabelClassHideFlagsAndPersistence)
 {
     TrackingObject* object = static_cast<TrackingObject*>(
-        Object::CreateObjectOfClass(ClassID(DerivedTrackingObject), 0, kObjectLabelManager, kCreateDefault));
+        Object::CreateObjectOfClass(ClassID(DerivedTrackingObject), 0, kMemManagerId, kCreateDefault));
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(object->GetMemoryLabel(), kObjectLabelManager);
+    EXPECT_EQ(object->GetMemoryLabel(), kMemManagerId);
     EXPECT_EQ(object->GetClassID(), int(ClassID(DerivedTrackingObject)));
     EXPECT_EQ(object->GetClassName(), "DerivedTrackingObject");
     EXPECT_TRUE(object->IsDerivedFrom(ClassID(TrackingObject)));
@@ -119,7 +119,7 @@ TEST_F(ObjectTest, FlagWordHoldsLabelClassHideFlagsAndPersistence)
     object->SetHideFlags(0x1F);
     EXPECT_EQ(object->GetHideFlags(), 0xF);
     EXPECT_TRUE(object->IsPersistent());
-    EXPECT_EQ(object->GetMemoryLabel(), kObjectLabelManager);
+    EXPECT_EQ(object->GetMemoryLabel(), kMemManagerId);
     EXPECT_EQ(object->GetClassID(), int(ClassID(DerivedTrackingObject)));
     object->SetIsPersistent(false);
     EXPECT_FALSE(object->IsPersistent());
@@ -131,7 +131,7 @@ TEST_F(ObjectTest, CreateObjectOfClassRefusesAbstractAndUnknownClassesWithoutCon
     for (int classID : refused)
     {
         SCOPED_TRACE(classID);
-        EXPECT_EQ(Object::CreateObjectOfClass(classID, 0, kObjectLabelBaseObject, kCreateDefault), nullptr);
+        EXPECT_EQ(Object::CreateObjectOfClass(classID, 0, kMemBaseObjectId, kCreateDefault), nullptr);
     }
     EXPECT_EQ(NewTracking()->GetInstanceID(), -12);
 }
@@ -152,7 +152,7 @@ TEST_F(ObjectTest, CreateObjectOfClassWithAGivenIDRegistersByCreationMode)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.instanceID);
-        Object* object = Object::CreateObjectOfClass(ClassID(TrackingObject), c.instanceID, kObjectLabelBaseObject,
+        Object* object = Object::CreateObjectOfClass(ClassID(TrackingObject), c.instanceID, kMemBaseObjectId,
                                                      c.mode);
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->GetInstanceID(), c.instanceID);
@@ -176,7 +176,7 @@ TEST_F(ObjectTest, CreateObjectOfClassWithAGivenIDRegistersByCreationMode)
 TEST_F(ObjectTest, InsertingAnIDThatIsAlreadyMappedKeepsTheFirstObject)
 {
     StandInObject* first = NewStandIn(ClassID(TrackingObject), 40);
-    StandInObject* second = NewWithObjectLabel<StandInObject>(kObjectLabelBaseObject, kObjectLabelBaseObject,
+    StandInObject* second = NewWithObjectLabel<StandInObject>(kMemBaseObjectId, kMemBaseObjectId,
                                                               int(ClassID(TrackingObject)));
     second->AssignInstanceID(40);
     Object::InsertInstanceID(second);
@@ -195,7 +195,7 @@ TEST_F(ObjectTest, InvalidInstanceIDsAreNeverEnteredIntoTheMap)
     {
         SCOPED_TRACE(id);
         Messages().clear();
-        StandInObject* object = NewWithObjectLabel<StandInObject>(kObjectLabelBaseObject, kObjectLabelBaseObject,
+        StandInObject* object = NewWithObjectLabel<StandInObject>(kMemBaseObjectId, kMemBaseObjectId,
                                                                   int(ClassID(TrackingObject)));
         object->AssignInstanceID(id);
         Object::InsertInstanceID(object);
@@ -294,7 +294,7 @@ TEST_F(ObjectTest, NewObjectFromCodeResetsThenAwakesWithTheGivenMode)
     EXPECT_EQ(TrackingLog()[0].instanceID, id);
     EXPECT_EQ(TrackingLog()[1].what, "awake");
     EXPECT_EQ(TrackingLog()[1].mode, int(kAwakeCreatedByCode));
-    EXPECT_EQ(object->GetMemoryLabel(), kObjectLabelBaseObject);
+    EXPECT_EQ(object->GetMemoryLabel(), kMemBaseObjectId);
 }
 
 TEST_F(ObjectTest, ManyDestroyedObjectsLeaveTheRestFindableAndTheTableAtLeast32Buckets)
@@ -333,7 +333,7 @@ TEST_F(ObjectTest, FindObjectsOfDerivedClassFiltersByDerivationAndSortsByID)
     std::vector<Object*> made;
     made.push_back(NewStandIn(ClassID(TrackingObject), 8));
     made.push_back(NewTracking());
-    made.push_back(Object::CreateObjectOfClass(ClassID(DerivedTrackingObject), 0, kObjectLabelBaseObject,
+    made.push_back(Object::CreateObjectOfClass(ClassID(DerivedTrackingObject), 0, kMemBaseObjectId,
                                                kCreateDefault));
     made.push_back(NewStandIn(ClassID(Texture2D), 2));
     made.push_back(NewStandIn(ClassID(Transform), 30));
@@ -454,7 +454,7 @@ TEST_F(ObjectTest, ReferencesToAnObjectOfAnotherClassResolveToNull)
     // A reference read from a file may name an object of the wrong class; it must not be handed out as that class.
     StandInObject* texture = NewStandIn(ClassID(Texture2D), 70);
     TrackingObject* derived = static_cast<TrackingObject*>(
-        Object::CreateObjectOfClass(ClassID(DerivedTrackingObject), 0, kObjectLabelBaseObject, kCreateDefault));
+        Object::CreateObjectOfClass(ClassID(DerivedTrackingObject), 0, kMemBaseObjectId, kCreateDefault));
 
     EXPECT_EQ(PPtr<TrackingObject>::FromInstanceID(70).Dereference(), nullptr);
     EXPECT_EQ(PPtr<Object>::FromInstanceID(70).Dereference(), texture);
