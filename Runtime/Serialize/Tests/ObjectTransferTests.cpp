@@ -31,7 +31,7 @@ class SerializeTestAsset : public NamedObject
     REGISTER_DERIVED_CLASS(SerializeTestAsset, NamedObject)
     DECLARE_OBJECT_SERIALIZE()
 public:
-    explicit SerializeTestAsset(ObjectMemoryLabel label, CreationMode mode = kCreateDefault) : NamedObject(label, mode) {}
+    explicit SerializeTestAsset(MemoryLabel label, CreationMode mode = kCreateDefault) : NamedObject(label, mode) {}
     void AwakeAfterLoad(AwakeMode mode) override { awakeModes.push_back(mode); }
     void SetNameForTest(const char* name) { m_Name = name; }
 
@@ -68,7 +68,7 @@ class SerializeTestOther : public NamedObject
     REGISTER_DERIVED_CLASS(SerializeTestOther, NamedObject)
     DECLARE_OBJECT_SERIALIZE()
 public:
-    explicit SerializeTestOther(ObjectMemoryLabel label, CreationMode mode = kCreateDefault) : NamedObject(label, mode) {}
+    explicit SerializeTestOther(MemoryLabel label, CreationMode mode = kCreateDefault) : NamedObject(label, mode) {}
     int m_Health = 0;
 };
 template<class TransferFunction>
@@ -86,7 +86,7 @@ class SerializeTestScript : public EditorExtension
     REGISTER_DERIVED_CLASS(SerializeTestScript, EditorExtension)
     DECLARE_OBJECT_SERIALIZE()
 public:
-    explicit SerializeTestScript(ObjectMemoryLabel label, CreationMode mode = kCreateDefault)
+    explicit SerializeTestScript(MemoryLabel label, CreationMode mode = kCreateDefault)
         : EditorExtension(label, mode)
     {
     }
