@@ -3,7 +3,8 @@
 #   corvane_library(<name> SOURCES ... [DEPS ...])
 #       a static library corvane_<name>; includes are written from the repository root.
 #   corvane_test(<name> LABEL <area> SOURCES ... [DEPS ...] [NO_MAIN])
-#       a GoogleTest binary whose cases are registered with ctest under the area's label.
+#       a GoogleTest binary whose cases are registered with ctest under the area's label; it links the engine's
+#       global new/delete (corvane_newdelete), so the memory manager serves the test framework too.
 #   corvane_benchmark(<name> SOURCES ... [DEPS ...])
 #       a Google Benchmark binary; built with the benchmarks option, never run by the tests.
 
@@ -47,6 +48,8 @@ function(corvane_test name)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
+  # Tests run with the engine's global new and delete, as the player does.
+  target_link_libraries(${name} PRIVATE corvane_newdelete)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
