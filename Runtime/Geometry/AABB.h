@@ -36,9 +36,17 @@ public:
     bool operator==(const AABB& b) const { return m_Center == b.m_Center && m_Extent == b.m_Extent; }
     bool operator!=(const AABB& b) const { return !(*this == b); }
 
+    CORVANE_MATH_TRANSFER("AABB", true)
+
     // Centre and extent all zero.
     static const AABB zero;
 };
+
+template <class TransferFunction> void AABB::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Center, "m_Center");
+    transfer.Transfer(m_Extent, "m_Extent");
+}
 
 inline constexpr AABB AABB::zero = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
 

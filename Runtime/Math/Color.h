@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Math/FloatConversion.h"
+#include "Runtime/Math/MathTransfer.h"
 
 struct ColorRGBAf
 {
@@ -29,7 +30,19 @@ struct ColorRGBAf
     bool operator!=(const ColorRGBAf& c) const { return !(*this == c); }
 
     float GreyScaleValue() const { return r * 0.3f + g * 0.59f + b * 0.11f; }
+
+    // Both colour types are serialized under one type name.
+    CORVANE_MATH_TRANSFER("ColorRGBA", true)
 };
+
+template <class TransferFunction> void ColorRGBAf::Transfer(TransferFunction& transfer)
+{
+    AddMathRecordMetaFlag(transfer);
+    transfer.Transfer(r, "r", 0x1);
+    transfer.Transfer(g, "g", 0x1);
+    transfer.Transfer(b, "b", 0x1);
+    transfer.Transfer(a, "a", 0x1);
+}
 
 inline ColorRGBAf operator+(const ColorRGBAf& x, const ColorRGBAf& y) { return ColorRGBAf(x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a); }
 inline ColorRGBAf operator-(const ColorRGBAf& x, const ColorRGBAf& y) { return ColorRGBAf(x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a); }
@@ -69,7 +82,17 @@ struct ColorRGBA32
 
     bool operator==(const ColorRGBA32& c) const { return GetUInt32() == c.GetUInt32(); }
     bool operator!=(const ColorRGBA32& c) const { return !(*this == c); }
+
+    // One little-endian 32-bit word, which is exactly the four bytes in memory order.
+    CORVANE_MATH_TRANSFER("ColorRGBA", true)
 };
+
+template <class TransferFunction> void ColorRGBA32::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the word form of ColorRGBA32 assumes little-endian");
+    transfer.Transfer(*reinterpret_cast<uint32_t*>(&r), "rgba", 0x1);
+}
 
 // Per channel c0 + (c1 - c0) * t / 256 for t in 0..256, in integer arithmetic.
 inline ColorRGBA32 Lerp(const ColorRGBA32& from, const ColorRGBA32& to, int t256)

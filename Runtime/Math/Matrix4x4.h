@@ -89,9 +89,22 @@ public:
     // With the homogeneous divide; false (and the origin) when |w| is not above 1e-7.
     bool PerspectiveMultiplyPoint3(const Vector3f& v, Vector3f& out) const;
 
+    // Serialized row after row ("e00", "e01", ... "e33", eRC being row R, column C), unlike the memory order, so
+    // arrays of matrices cannot be copied as one block.
+    CORVANE_MATH_TRANSFER("Matrix4x4f", false)
+
     static const Matrix4x4f identity;
     static const Matrix4x4f zero;
 };
+
+template <class TransferFunction> void Matrix4x4f::Transfer(TransferFunction& transfer)
+{
+    static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                           "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            transfer.Transfer(Get(r, c), kNames[r * 4 + c]);
+}
 
 inline constexpr Matrix4x4f Matrix4x4f::identity = Matrix4x4f(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 inline constexpr Matrix4x4f Matrix4x4f::zero = Matrix4x4f(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);

@@ -31,8 +31,19 @@ struct Quaternionf
     bool operator==(const Quaternionf& q) const { return x == q.x && y == q.y && z == q.z && w == q.w; }
     bool operator!=(const Quaternionf& q) const { return !(*this == q); }
 
+    CORVANE_MATH_TRANSFER("Quaternionf", true)
+
     static const Quaternionf identity;
 };
+
+template <class TransferFunction> void Quaternionf::Transfer(TransferFunction& transfer)
+{
+    AddMathRecordMetaFlag(transfer);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(w, "w");
+}
 
 inline constexpr Quaternionf Quaternionf::identity = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
 

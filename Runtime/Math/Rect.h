@@ -36,7 +36,18 @@ struct Rectf
 
     bool operator==(const Rectf& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
     bool operator!=(const Rectf& o) const { return !(*this == o); }
+
+    CORVANE_MATH_TRANSFER("Rectf", true)
 };
+
+template <class TransferFunction> void Rectf::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(width, "width");
+    transfer.Transfer(height, "height");
+}
 
 // The overlap of two rectangles; a zero-sized rectangle at the clamped position when they do not overlap.
 inline Rectf Intersection(const Rectf& a, const Rectf& b)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Runtime/Math/FloatConversion.h"
+#include "Runtime/Math/MathTransfer.h"
 
 struct Vector2f
 {
@@ -25,12 +26,21 @@ struct Vector2f
     bool operator==(const Vector2f& v) const { return x == v.x && y == v.y; }
     bool operator!=(const Vector2f& v) const { return !(*this == v); }
 
+    CORVANE_MATH_TRANSFER("Vector2f", true)
+
     static const float epsilon;
     static const Vector2f zero;
     static const Vector2f one;
     static const Vector2f xAxis;
     static const Vector2f yAxis;
 };
+
+template <class TransferFunction> void Vector2f::Transfer(TransferFunction& transfer)
+{
+    AddMathRecordMetaFlag(transfer);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+}
 
 inline constexpr float Vector2f::epsilon = 0.00001f;
 inline constexpr Vector2f Vector2f::zero = Vector2f(0.0f, 0.0f);

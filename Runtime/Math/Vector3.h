@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Runtime/Math/FloatConversion.h"
+#include "Runtime/Math/MathTransfer.h"
 
 struct Vector3f
 {
@@ -27,6 +28,8 @@ struct Vector3f
     bool operator==(const Vector3f& v) const { return x == v.x && y == v.y && z == v.z; }
     bool operator!=(const Vector3f& v) const { return !(*this == v); }
 
+    CORVANE_MATH_TRANSFER("Vector3f", true)
+
     // Vectors shorter than this are too short to normalise.
     static const float epsilon;
     static const float infinity;
@@ -37,6 +40,14 @@ struct Vector3f
     static const Vector3f zAxis;
     static const Vector3f infinityVec;
 };
+
+template <class TransferFunction> void Vector3f::Transfer(TransferFunction& transfer)
+{
+    AddMathRecordMetaFlag(transfer);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+}
 
 inline constexpr float Vector3f::epsilon = 0.00001f;
 inline constexpr float Vector3f::infinity = __builtin_huge_valf();

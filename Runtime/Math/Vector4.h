@@ -26,9 +26,20 @@ struct Vector4f
     bool operator==(const Vector4f& v) const { return x == v.x && y == v.y && z == v.z && w == v.w; }
     bool operator!=(const Vector4f& v) const { return !(*this == v); }
 
+    CORVANE_MATH_TRANSFER("Vector4f", true)
+
     static const Vector4f zero;
     static const Vector4f one;
 };
+
+template <class TransferFunction> void Vector4f::Transfer(TransferFunction& transfer)
+{
+    AddMathRecordMetaFlag(transfer);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(w, "w");
+}
 
 inline constexpr Vector4f Vector4f::zero = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
 inline constexpr Vector4f Vector4f::one = Vector4f(1.0f, 1.0f, 1.0f, 1.0f);
