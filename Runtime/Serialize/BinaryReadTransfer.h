@@ -90,6 +90,12 @@ public:
             }
         }
     }
+    // A string's count and bytes, without the padding that follows a string field.
+    template<class StringType>
+    void TransferString(StringType& data)
+    {
+        TransferSTLStyleArray(data, kMetaHidden);
+    }
     template<class T>
     void TransferSTLStyleSet(T& data, TransferMetaFlags = kMetaNone)
     {

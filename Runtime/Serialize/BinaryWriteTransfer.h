@@ -57,6 +57,12 @@ public:
                 Transfer(element, "data");
         }
     }
+    // A string's count and bytes, without the padding that follows a string field.
+    template<class StringType>
+    void TransferString(StringType& data)
+    {
+        TransferSTLStyleArray(data, kMetaHidden);
+    }
     template<class T>
     void TransferSTLStyleSet(T& data, TransferMetaFlags = kMetaNone)
     {

@@ -111,6 +111,25 @@ CORVANE_BASIC_SERIALIZE_TRAITS(double, "double")
 CORVANE_BASIC_SERIALIZE_TRAITS(bool, "bool")
 #undef CORVANE_BASIC_SERIALIZE_TRAITS
 
+// Enumerations are stored as an integer of their size: 4-byte enums as "int" (whatever unsigned type the compiler
+// picked for a plain enum), smaller ones as their underlying type.
+template<class T>
+struct SerializeTraits<T, std::enable_if_t<std::is_enum_v<T>>>
+{
+    typedef std::conditional_t<sizeof(T) == 4, int32_t, std::underlying_type_t<T>> Underlying;
+    static const char* GetTypeString(const void* = nullptr) { return SerializeTraits<Underlying>::GetTypeString(); }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    template<class TransferFunction>
+    static void Transfer(T& data, TransferFunction& transfer)
+    {
+        Underlying value = static_cast<Underlying>(data);
+        transfer.TransferBasicData(value);
+        if constexpr (TransferFunction::IsReading())
+            data = static_cast<T>(value);
+    }
+};
+
 // Whether a container's elements lie in one block that can be read and written as bytes.
 template<class T>
 struct IsContiguousContainer : std::false_type

@@ -46,6 +46,17 @@ void Vec3::Transfer(TransferFunction& transfer)
     TRANSFER(z);
 }
 
+enum Mode
+{
+    kModeIdle,
+    kModeRunning = 7
+};
+enum class Tiny : uint8_t
+{
+    kNone,
+    kSome = 200
+};
+
 // Every kind of field the framework handles, in one nested structure.
 struct Everything
 {
@@ -62,6 +73,8 @@ struct Everything
     unsigned long long u64 = 0;
     float f = 0;
     double d = 0;
+    Mode mode = kModeIdle;
+    Tiny tiny = Tiny::kNone;
     std::string name;
     std::vector<int> ints;
     dynamic_array<Vec3> points;
@@ -81,7 +94,7 @@ struct Everything
     {
         return flag == o.flag && c == o.c && s8 == o.s8 && u8 == o.u8 && s16 == o.s16 && u16 == o.u16 &&
                i32 == o.i32 && u32 == o.u32 && s64 == o.s64 && u64 == o.u64 && std::memcmp(&f, &o.f, 4) == 0 &&
-               std::memcmp(&d, &o.d, 8) == 0 && name == o.name && ints == o.ints &&
+               std::memcmp(&d, &o.d, 8) == 0 && mode == o.mode && tiny == o.tiny && name == o.name && ints == o.ints &&
                std::vector<Vec3>(points.begin(), points.end()) == std::vector<Vec3>(o.points.begin(), o.points.end()) &&
                words == o.words && inners == o.inners && shorts == o.shorts && queue == o.queue &&
                numbers == o.numbers && byName == o.byName && pair == o.pair && bytes == o.bytes &&
@@ -104,6 +117,9 @@ void Everything::Transfer(TransferFunction& transfer)
     TRANSFER(u64);
     TRANSFER(f);
     TRANSFER(d);
+    TRANSFER(mode);
+    TRANSFER(tiny);
+    transfer.Align();
     TRANSFER(name);
     TRANSFER(ints);
     TRANSFER(points);
@@ -138,6 +154,8 @@ Everything MakeEverything()
     e.u64 = 0xFEDCBA9876543210ull;
     e.f = -0.0f;
     e.d = 3.141592653589793;
+    e.mode = kModeRunning;
+    e.tiny = Tiny::kSome;
     e.name = "a name of odd length";
     e.ints = {1, -2, 3, 1 << 30};
     e.points.push_back(Vec3{1, 2, 3});

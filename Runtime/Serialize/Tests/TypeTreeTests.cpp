@@ -21,10 +21,16 @@ void Point::Transfer(TransferFunction& transfer)
     TRANSFER(z);
 }
 
+enum Kind
+{
+    kKindA
+};
+
 struct Sample
 {
     DECLARE_TRANSFER(Sample)
     int count = 0;
+    Kind kind = kKindA;
     bool enabled = false;
     std::string name;
     Point position;
@@ -37,6 +43,7 @@ void Sample::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(3);
     TRANSFER(count);
+    TRANSFER(kind);
     TRANSFER(enabled);
     transfer.Align();
     TRANSFER(name);
@@ -86,6 +93,7 @@ TEST(TypeTreeTransfer, DescribesFieldsByTheFieldConventions)
     };
     const Expected expected[] = {
         {"count", "int", 4, 0, 0},
+        {"kind", "int", 4, 0, 0},
         {"enabled", "bool", 1, kMetaAlignAfter, 0},
         {"name", "string", -1, kMetaChildAligned, 0},
         {"name.Array", "Array", -1, kMetaHidden | kMetaAlignAfter, 1},
@@ -277,7 +285,7 @@ TEST(TypeTree, CopyAndCompareLookAtTheLayoutOnly)
         {"type", [](TypeTree& t) { t.m_Children[0]->m_Type = "float"; }, false},
         {"version", [](TypeTree& t) { t.m_Version = 2; }, false},
         {"child count", [](TypeTree& t) { t.AddChild(); }, false},
-        {"deep node", [](TypeTree& t) { t.m_Children[2]->m_Children[0]->m_Name = "Arr"; }, false},
+        {"deep node", [](TypeTree& t) { FindTypeTreeNode(t, "name.Array")->m_Name = "Arr"; }, false},
     };
     for (const Change& change : changes)
     {
