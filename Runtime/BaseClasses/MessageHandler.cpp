@@ -113,8 +113,7 @@ void MessageHandler::InitializeClasses(std::vector<ClassMessageTable>& registrat
     std::vector<int> classes;
     Object::FindAllDerivedClasses(ClassID(Object), classes, false);
     const int classCount = classes.empty() ? 1 : classes.back() + 1;
-    if (int(registrations.size()) < classCount)
-        registrations.resize(size_t(classCount));
+    registrations.resize(size_t(classCount));
 
     // Inherit from ancestors, nearest first, without overwriting what a class registered itself.
     for (int classID : classes)

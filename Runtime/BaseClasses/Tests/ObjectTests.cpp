@@ -558,3 +558,18 @@ TEST_F(ObjectTest, ObjectCreationLockIsRecursiveAndExcludesOtherThreads)
     other.join();
     EXPECT_EQ(created.load(), 1);
 }
+
+TEST(InstanceIDHash, MatchesTheIntegerHashOnKnownKeys)
+{
+    struct Case
+    {
+        int32_t key;
+        uint32_t hash;
+    };
+    const Case cases[] = {
+        {0, 0x6b4ed927u},      {2, 0xe267b84cu},      {-12, 0x8a5e3b9bu},
+        {10002, 0x3ebe7d8bu},  {-10002, 0xcbd28c1fu}, {0x7ffffffe, 0x034e4791u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InstanceIDHash(uint32_t(c.key)), c.hash) << c.key;
+}
