@@ -1,9 +1,11 @@
 // The allocator-header query behind bit 13 of an object's flag word.
 #include "Runtime/BaseClasses/ObjectAllocation.h"
 
-bool ObjectMemoryHasAllocationHeader(const void*, MemoryLabel)
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
+
+bool ObjectMemoryHasAllocationHeader(const void* memory, MemoryLabel label)
 {
-    // Nothing reads the bit; the labelled entry points do not expose which allocator serves a label, so it stays
-    // clear.
-    return false;
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(label);
+    return allocator != nullptr && allocator->GetAllocationHeader(memory) != nullptr;
 }
