@@ -67,7 +67,7 @@ void TransformAABBByParts(const AABB& aabb, const Matrix& r, const Vector3f& tra
     out.m_Center = center;
     out.m_Extent = extent;
 }
-}
+} // namespace
 
 void TransformAABB(const AABB& aabb, const Matrix4x4f& matrix, AABB& out)
 {

@@ -9,7 +9,7 @@ class MinMaxAABB;
 
 class AABB
 {
-public:
+  public:
     Vector3f m_Center;
     Vector3f m_Extent;
 
@@ -23,7 +23,11 @@ public:
     const Vector3f& GetExtent() const { return m_Extent; }
     Vector3f GetMin() const { return m_Center - m_Extent; }
     Vector3f GetMax() const { return m_Center + m_Extent; }
-    void SetCenterAndExtent(const Vector3f& c, const Vector3f& e) { m_Center = c; m_Extent = e; }
+    void SetCenterAndExtent(const Vector3f& c, const Vector3f& e)
+    {
+        m_Center = c;
+        m_Extent = e;
+    }
     void FromMinMaxAABB(const MinMaxAABB& box);
 
     // Grows the box to contain p (through min/max and back).
@@ -52,7 +56,7 @@ inline constexpr AABB AABB::zero = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
 
 class MinMaxAABB
 {
-public:
+  public:
     Vector3f m_Min;
     Vector3f m_Max;
 
@@ -61,7 +65,11 @@ public:
     constexpr MinMaxAABB(const Vector3f& min, const Vector3f& max) : m_Min(min), m_Max(max) {}
     explicit MinMaxAABB(const AABB& box) : m_Min(box.GetMin()), m_Max(box.GetMax()) {}
 
-    void Init() { m_Min = Vector3f::infinityVec; m_Max = -Vector3f::infinityVec; }
+    void Init()
+    {
+        m_Min = Vector3f::infinityVec;
+        m_Max = -Vector3f::infinityVec;
+    }
     const Vector3f& GetMin() const { return m_Min; }
     const Vector3f& GetMax() const { return m_Max; }
     Vector3f GetCenter() const { return (m_Min + m_Max) * 0.5f; }
@@ -71,7 +79,11 @@ public:
     bool IsValid() const { return !(m_Min == Vector3f::infinityVec || m_Max == -Vector3f::infinityVec); }
     bool IsEmpty() const { return !IsValid(); }
 
-    void Encapsulate(const Vector3f& p) { m_Min = Min(m_Min, p); m_Max = Max(m_Max, p); }
+    void Encapsulate(const Vector3f& p)
+    {
+        m_Min = Min(m_Min, p);
+        m_Max = Max(m_Max, p);
+    }
     void Encapsulate(const MinMaxAABB& b)
     {
         if (b.IsValid())
@@ -80,7 +92,11 @@ public:
             m_Max = Max(m_Max, b.m_Max);
         }
     }
-    void Expand(float amount) { m_Min -= Vector3f(amount, amount, amount); m_Max += Vector3f(amount, amount, amount); }
+    void Expand(float amount)
+    {
+        m_Min -= Vector3f(amount, amount, amount);
+        m_Max += Vector3f(amount, amount, amount);
+    }
     bool IsInside(const Vector3f& p) const
     {
         return p.x >= m_Min.x && p.x <= m_Max.x && p.y >= m_Min.y && p.y <= m_Max.y && p.z >= m_Min.z && p.z <= m_Max.z;
@@ -105,8 +121,10 @@ static_assert(sizeof(MinMaxAABB) == 24, "MinMaxAABB layout is fixed");
 // centre' = matrix * centre; extent'[i] = sum over j of |m(i, j) * extent[j]|. out may be the input box.
 void TransformAABB(const AABB& aabb, const Matrix4x4f& matrix, AABB& out);
 // As TransformAABB with the quaternion's rotation and the position as translation.
-void TransformAABBByPositionRotation(const AABB& aabb, const Vector3f& position, const Quaternionf& rotation, AABB& out);
+void TransformAABBByPositionRotation(const AABB& aabb, const Vector3f& position, const Quaternionf& rotation,
+                                     AABB& out);
 // As TransformAABB with the given 3x3 matrix and the position as translation.
-void TransformAABBByPositionMatrix3x3(const AABB& aabb, const Vector3f& position, const Matrix3x3f& rotation, AABB& out);
+void TransformAABBByPositionMatrix3x3(const AABB& aabb, const Vector3f& position, const Matrix3x3f& rotation,
+                                      AABB& out);
 // The bounds of the eight corners through the matrix's 3x4 part (no perspective divide).
 void TransformAABBSlow(const AABB& aabb, const Matrix4x4f& matrix, AABB& out);

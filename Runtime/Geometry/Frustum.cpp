@@ -8,8 +8,7 @@
 void GetFrustumCornerPoints(const Matrix4x4f& clipToWorld, Vector3f outCorners[8])
 {
     static const float kClipCorners[8][3] = {
-        {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
-        {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1},
+        {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1},
     };
     const Matrix4x4f& m = clipToWorld;
     for (int i = 0; i < 8; ++i)
@@ -90,7 +89,7 @@ bool RaySlabs(const Vector3f& p, const Vector3f& dir, const MinMaxAABB& box, flo
     }
     return true;
 }
-}
+} // namespace
 
 void GetFrustumHullInBounds(const Vector3f corners[8], const Vector3f& direction, const MinMaxAABB& bounds,
                             dynamic_array<Vector3f>& out)
@@ -177,7 +176,8 @@ void GetFrustumBoundingSphere(const Vector3f corners[8], Vector3f* center, float
     const Vector3f p0 = corners[0], p1 = corners[3], p2 = corners[5], p3 = corners[7];
 
     // A sphere on the diameter a-b, accepted when c and d lie within it.
-    auto tryDiameter = [&](const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& d) {
+    auto tryDiameter = [&](const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& d)
+    {
         Vector3f middle = (a + b) * 0.5f;
         float sqrRadius = SqrMagnitude(b - a) * 0.25f;
         if (SqrMagnitude(c - middle) <= sqrRadius && SqrMagnitude(d - middle) <= sqrRadius)
@@ -196,7 +196,8 @@ void GetFrustumBoundingSphere(const Vector3f corners[8], Vector3f* center, float
     float s[4];
     for (int i = 0; i < 4; ++i)
         s[i] = SqrMagnitude(p[i]);
-    auto determinant = [&](auto row) {
+    auto determinant = [&](auto row)
+    {
         Matrix4x4f m;
         for (int i = 0; i < 4; ++i)
         {
@@ -212,7 +213,20 @@ void GetFrustumBoundingSphere(const Vector3f corners[8], Vector3f* center, float
     double dz = determinant([&](int i) { return Vector4f(p[i].x, p[i].y, s[i], 1.0f); });
     double c = determinant([&](int i) { return Vector4f(s[i], p[i].x, p[i].y, p[i].z); });
 
+    if (a == 0.0)
+    {
+        // Coplanar points have no circumsphere; rather than divide by zero, take a sphere around their centroid
+        // that still holds all four.
+        Vector3f centroid = (p0 + p1 + p2 + p3) * 0.25f;
+        float sqrRadius = 0.0f;
+        for (const Vector3f& q : p)
+            sqrRadius = FloatMax(sqrRadius, SqrMagnitude(q - centroid));
+        *center = centroid;
+        *radius = std::sqrt(sqrRadius);
+        return;
+    }
+
     Vector3f result((float)(dx / (2.0 * a)), (float)(dy / (2.0 * a)), (float)(dz / (2.0 * a)));
     *center = result;
-    *radius = std::sqrt((float)((double)SqrMagnitude(result) - c / a));
+    *radius = std::sqrt((float)FloatMax((double)SqrMagnitude(result) - c / a, 0.0));
 }

@@ -17,7 +17,8 @@ void BuildPyramidFromMatrix(float distance, float ratio, const Matrix4x4f& matri
 // direction leaves the bounds. Leaves out unchanged when nothing of the frustum lies inside.
 void GetFrustumHullInBounds(const Vector3f corners[8], const Vector3f& direction, const MinMaxAABB& bounds,
                             dynamic_array<Vector3f>& out);
-// A sphere around corners 0, 3, 5 and 7 (a diameter sphere when it holds the other two, else the circumsphere).
+// A sphere around corners 0, 3, 5 and 7: a diameter sphere when it holds the other two, else the circumsphere (for
+// coplanar corners, which have none, a sphere around their centroid).
 void GetFrustumBoundingSphere(const Vector3f corners[8], Vector3f* center, float* radius);
 
 // Scratch limits of the hull clipping: polygons and points per buffer, and on-plane points per pass.

@@ -64,7 +64,7 @@ inline bool BoxOutsidePlane(const AABB& aabb, const Plane& plane)
     float reach = Abs(n.x) * aabb.m_Extent.x + Abs(n.y) * aabb.m_Extent.y + Abs(n.z) * aabb.m_Extent.z;
     return distance + reach < 0.0f;
 }
-}
+} // namespace
 
 bool IntersectAABBPlanes(const AABB& aabb, const Plane* planes, int planeCount)
 {

@@ -37,7 +37,10 @@ inline bool IntersectSphereAABB(const AABB& aabb, const Vector3f& center, float 
 }
 // False at the first plane with the whole box on its outer side; a box touching a plane is kept.
 bool IntersectAABBPlanes(const AABB& aabb, const Plane* planes, int planeCount);
-inline bool IntersectAABBFrustum(const AABB& aabb, const Plane* frustumPlanes) { return IntersectAABBPlanes(aabb, frustumPlanes, 6); }
+inline bool IntersectAABBFrustum(const AABB& aabb, const Plane* frustumPlanes)
+{
+    return IntersectAABBPlanes(aabb, frustumPlanes, 6);
+}
 // The same test for the planes whose bit is set (plane k is bit 1 << k); mask 0 reads no plane.
 bool IntersectAABBPlaneMask(const AABB& aabb, const Plane* planes, uint32_t planeMask);
 // The distance to the nearest plane whose outer side holds the point, as a positive number; 0 when the point is on

@@ -6,7 +6,7 @@
 
 class Plane
 {
-public:
+  public:
     Vector3f normal;
     float distance;
 
@@ -19,9 +19,17 @@ public:
     float GetDistanceToPoint(const Vector3f& p) const { return Dot(normal, p) + distance; }
     bool GetSide(const Vector3f& p) const { return GetDistanceToPoint(p) >= 0.0f; }
 
-    void SetABCD(float a, float b, float c, float d) { normal.Set(a, b, c); distance = d; }
+    void SetABCD(float a, float b, float c, float d)
+    {
+        normal.Set(a, b, c);
+        distance = d;
+    }
     // The plane through p with the given (unit) normal.
-    void SetNormalAndPosition(const Vector3f& n, const Vector3f& p) { normal = n; distance = -Dot(n, p); }
+    void SetNormalAndPosition(const Vector3f& n, const Vector3f& p)
+    {
+        normal = n;
+        distance = -Dot(n, p);
+    }
     // The plane through three points, normal (b - a) x (c - a) normalised.
     void Set3Points(const Vector3f& a, const Vector3f& b, const Vector3f& c)
     {

@@ -10,11 +10,13 @@ bool ClipPolygonByPlane(int count, const Vector3f* points, const Plane& plane, i
     if (count < 3)
         return false;
 
-    auto emit = [&](const Vector3f& p) {
+    auto emit = [&](const Vector3f& p)
+    {
         if (outCount < outCapacity)
             outPoints[outCount++] = p;
     };
-    auto emitCrossing = [&](const Vector3f& from, const Vector3f& to) {
+    auto emitCrossing = [&](const Vector3f& from, const Vector3f& to)
+    {
         Vector3f crossing;
         if (!IntersectSegmentPlane(from, to, plane, &crossing))
             return;
@@ -66,8 +68,12 @@ void GetClippedPolygonsScreenBounds(const Vector3f* points, const uint8_t* verte
         }
     }
 
-    if (bounds.m_Min.x < -1.0f) bounds.m_Min.x = -1.0f;
-    if (bounds.m_Min.y < -1.0f) bounds.m_Min.y = -1.0f;
-    if (bounds.m_Max.x > 1.0f) bounds.m_Max.x = 1.0f;
-    if (bounds.m_Max.y > 1.0f) bounds.m_Max.y = 1.0f;
+    if (bounds.m_Min.x < -1.0f)
+        bounds.m_Min.x = -1.0f;
+    if (bounds.m_Min.y < -1.0f)
+        bounds.m_Min.y = -1.0f;
+    if (bounds.m_Max.x > 1.0f)
+        bounds.m_Max.x = 1.0f;
+    if (bounds.m_Max.y > 1.0f)
+        bounds.m_Max.y = 1.0f;
 }

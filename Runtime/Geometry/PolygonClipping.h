@@ -17,6 +17,9 @@ bool ClipPolygonByPlane(int count, const Vector3f* points, const Plane& plane, i
 // Each polygon clipped by the plane, its kept vertices projected by the matrix with the homogeneous divide (a
 // vertex with |w| not above 1e-7 becomes the origin) and added to bounds; then x and y of bounds are limited to
 // [-1, 1] (z is not). A single clipped polygon keeps at most kClippedPolygonScratchSize vertices.
-enum { kClippedPolygonScratchSize = 128 };
+enum
+{
+    kClippedPolygonScratchSize = 128
+};
 void GetClippedPolygonsScreenBounds(const Vector3f* points, const uint8_t* vertexCounts, int polygonCount,
                                     const Plane& plane, const Matrix4x4f& projection, MinMaxAABB& bounds);

@@ -5,7 +5,7 @@
 
 class Ray
 {
-public:
+  public:
     Vector3f m_Origin;
     Vector3f m_Direction;
 

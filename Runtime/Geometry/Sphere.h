@@ -5,7 +5,7 @@
 
 class Sphere
 {
-public:
+  public:
     Vector3f m_Center;
     float m_Radius;
 
@@ -14,6 +14,10 @@ public:
 
     const Vector3f& GetCenter() const { return m_Center; }
     float GetRadius() const { return m_Radius; }
-    void Set(const Vector3f& center, float radius) { m_Center = center; m_Radius = radius; }
+    void Set(const Vector3f& center, float radius)
+    {
+        m_Center = center;
+        m_Radius = radius;
+    }
     bool IsInside(const Vector3f& p) const { return SqrMagnitude(p - m_Center) <= m_Radius * m_Radius; }
 };

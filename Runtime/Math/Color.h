@@ -16,16 +16,50 @@ struct ColorRGBAf
     constexpr ColorRGBAf(float inR, float inG, float inB, float inA = 1.0f) : r(inR), g(inG), b(inB), a(inA) {}
     explicit ColorRGBAf(const float* c) : r(c[0]), g(c[1]), b(c[2]), a(c[3]) {}
 
-    void Set(float inR, float inG, float inB, float inA) { r = inR; g = inG; b = inB; a = inA; }
+    void Set(float inR, float inG, float inB, float inA)
+    {
+        r = inR;
+        g = inG;
+        b = inB;
+        a = inA;
+    }
     float* GetPtr() { return &r; }
     const float* GetPtr() const { return &r; }
     float& operator[](int i) { return (&r)[i]; }
     const float& operator[](int i) const { return (&r)[i]; }
 
-    ColorRGBAf& operator+=(const ColorRGBAf& c) { r += c.r; g += c.g; b += c.b; a += c.a; return *this; }
-    ColorRGBAf& operator-=(const ColorRGBAf& c) { r -= c.r; g -= c.g; b -= c.b; a -= c.a; return *this; }
-    ColorRGBAf& operator*=(const ColorRGBAf& c) { r *= c.r; g *= c.g; b *= c.b; a *= c.a; return *this; }
-    ColorRGBAf& operator*=(float s) { r *= s; g *= s; b *= s; a *= s; return *this; }
+    ColorRGBAf& operator+=(const ColorRGBAf& c)
+    {
+        r += c.r;
+        g += c.g;
+        b += c.b;
+        a += c.a;
+        return *this;
+    }
+    ColorRGBAf& operator-=(const ColorRGBAf& c)
+    {
+        r -= c.r;
+        g -= c.g;
+        b -= c.b;
+        a -= c.a;
+        return *this;
+    }
+    ColorRGBAf& operator*=(const ColorRGBAf& c)
+    {
+        r *= c.r;
+        g *= c.g;
+        b *= c.b;
+        a *= c.a;
+        return *this;
+    }
+    ColorRGBAf& operator*=(float s)
+    {
+        r *= s;
+        g *= s;
+        b *= s;
+        a *= s;
+        return *this;
+    }
     bool operator==(const ColorRGBAf& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
     bool operator!=(const ColorRGBAf& c) const { return !(*this == c); }
 
@@ -44,14 +78,38 @@ template <class TransferFunction> void ColorRGBAf::Transfer(TransferFunction& tr
     transfer.Transfer(a, "a", 0x1);
 }
 
-inline ColorRGBAf operator+(const ColorRGBAf& x, const ColorRGBAf& y) { return ColorRGBAf(x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a); }
-inline ColorRGBAf operator-(const ColorRGBAf& x, const ColorRGBAf& y) { return ColorRGBAf(x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a); }
-inline ColorRGBAf operator*(const ColorRGBAf& x, const ColorRGBAf& y) { return ColorRGBAf(x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a); }
-inline ColorRGBAf operator*(const ColorRGBAf& c, float s) { return ColorRGBAf(c.r * s, c.g * s, c.b * s, c.a * s); }
-inline ColorRGBAf operator*(float s, const ColorRGBAf& c) { return c * s; }
-inline ColorRGBAf operator/(const ColorRGBAf& c, float s) { return ColorRGBAf(c.r / s, c.g / s, c.b / s, c.a / s); }
-inline ColorRGBAf Lerp(const ColorRGBAf& from, const ColorRGBAf& to, float t) { return from + (to - from) * t; }
-inline ColorRGBAf Clamp01(const ColorRGBAf& c) { return ColorRGBAf(clamp01(c.r), clamp01(c.g), clamp01(c.b), clamp01(c.a)); }
+inline ColorRGBAf operator+(const ColorRGBAf& x, const ColorRGBAf& y)
+{
+    return ColorRGBAf(x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a);
+}
+inline ColorRGBAf operator-(const ColorRGBAf& x, const ColorRGBAf& y)
+{
+    return ColorRGBAf(x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a);
+}
+inline ColorRGBAf operator*(const ColorRGBAf& x, const ColorRGBAf& y)
+{
+    return ColorRGBAf(x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a);
+}
+inline ColorRGBAf operator*(const ColorRGBAf& c, float s)
+{
+    return ColorRGBAf(c.r * s, c.g * s, c.b * s, c.a * s);
+}
+inline ColorRGBAf operator*(float s, const ColorRGBAf& c)
+{
+    return c * s;
+}
+inline ColorRGBAf operator/(const ColorRGBAf& c, float s)
+{
+    return ColorRGBAf(c.r / s, c.g / s, c.b / s, c.a / s);
+}
+inline ColorRGBAf Lerp(const ColorRGBAf& from, const ColorRGBAf& to, float t)
+{
+    return from + (to - from) * t;
+}
+inline ColorRGBAf Clamp01(const ColorRGBAf& c)
+{
+    return ColorRGBAf(clamp01(c.r), clamp01(c.g), clamp01(c.b), clamp01(c.a));
+}
 inline bool CompareApproximately(const ColorRGBAf& x, const ColorRGBAf& y, float epsilon = 0.000001f)
 {
     return CompareApproximately(x.r, y.r, epsilon) && CompareApproximately(x.g, y.g, epsilon) &&
@@ -66,18 +124,32 @@ struct ColorRGBA32
     constexpr ColorRGBA32(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA) : r(inR), g(inG), b(inB), a(inA) {}
     // Each channel through floor(clamp(c, 0, 1) * 255 + 0.5); NaN gives 0.
     explicit ColorRGBA32(const ColorRGBAf& c)
-        : r(NormalizedToByte(c.r)), g(NormalizedToByte(c.g)), b(NormalizedToByte(c.b)), a(NormalizedToByte(c.a)) {}
+        : r(NormalizedToByte(c.r)), g(NormalizedToByte(c.g)), b(NormalizedToByte(c.b)), a(NormalizedToByte(c.a))
+    {
+    }
     // r from the low byte, a from the high byte.
     static constexpr ColorRGBA32 FromUInt32(uint32_t word)
     {
         return ColorRGBA32(uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24));
     }
 
-    constexpr uint32_t GetUInt32() const { return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | (uint32_t(a) << 24); }
-    void Set(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA) { r = inR; g = inG; b = inB; a = inA; }
+    constexpr uint32_t GetUInt32() const
+    {
+        return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | (uint32_t(a) << 24);
+    }
+    void Set(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA)
+    {
+        r = inR;
+        g = inG;
+        b = inB;
+        a = inA;
+    }
     uint8_t& operator[](int i) { return (&r)[i]; }
     const uint8_t& operator[](int i) const { return (&r)[i]; }
-    ColorRGBAf ToColorRGBAf() const { return ColorRGBAf(ByteToNormalized(r), ByteToNormalized(g), ByteToNormalized(b), ByteToNormalized(a)); }
+    ColorRGBAf ToColorRGBAf() const
+    {
+        return ColorRGBAf(ByteToNormalized(r), ByteToNormalized(g), ByteToNormalized(b), ByteToNormalized(a));
+    }
     operator ColorRGBAf() const { return ToColorRGBAf(); }
 
     bool operator==(const ColorRGBA32& c) const { return GetUInt32() == c.GetUInt32(); }

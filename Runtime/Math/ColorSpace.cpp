@@ -7,11 +7,20 @@ namespace
 {
 std::atomic<ColorSpaceSettingQuery> s_SettingQuery{nullptr};
 std::atomic<bool> s_LinearSupported{false};
-}
+} // namespace
 
-void SetPlayerSettingsColorSpaceQuery(ColorSpaceSettingQuery query) { s_SettingQuery.store(query); }
-void SetLinearColorSpaceSupported(bool supported) { s_LinearSupported.store(supported); }
-bool IsLinearColorSpaceSupported() { return s_LinearSupported.load(); }
+void SetPlayerSettingsColorSpaceQuery(ColorSpaceSettingQuery query)
+{
+    s_SettingQuery.store(query);
+}
+void SetLinearColorSpaceSupported(bool supported)
+{
+    s_LinearSupported.store(supported);
+}
+bool IsLinearColorSpaceSupported()
+{
+    return s_LinearSupported.load();
+}
 
 int GetActiveColorSpace()
 {

@@ -9,12 +9,20 @@ const uint32_t kMathRecordMetaFlag = 0x200000;
 
 // Declares the members the transfer framework asks of a field type. plainData says whether an array of the type
 // may be read and written as one block of bytes (its memory layout is its serialized layout).
-#define CORVANE_MATH_TRANSFER(typeName, plainData)                                      \
-    static const char* GetTypeString() { return typeName; }                             \
-    static constexpr bool MightContainPPtr() { return false; }                          \
-    static constexpr bool AllowTransferOptimization() { return plainData; }             \
-    template <class TransferFunction>                                                   \
-    void Transfer(TransferFunction& transfer);
+#define CORVANE_MATH_TRANSFER(typeName, plainData)                                                                     \
+    static const char* GetTypeString()                                                                                 \
+    {                                                                                                                  \
+        return typeName;                                                                                               \
+    }                                                                                                                  \
+    static constexpr bool MightContainPPtr()                                                                           \
+    {                                                                                                                  \
+        return false;                                                                                                  \
+    }                                                                                                                  \
+    static constexpr bool AllowTransferOptimization()                                                                  \
+    {                                                                                                                  \
+        return plainData;                                                                                              \
+    }                                                                                                                  \
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
 template <class TransferFunction>
 inline void AddMathRecordMetaFlag(TransferFunction& transfer, uint32_t flag = kMathRecordMetaFlag)

@@ -55,9 +55,15 @@ Matrix3x3f& Matrix3x3f::SetAxisAngle(const Vector3f& axis, float angle)
 {
     float s = std::sin(angle), c = std::cos(angle), t = 1.0f - c;
     float x = axis.x, y = axis.y, z = axis.z;
-    Get(0, 0) = t * x * x + c;     Get(0, 1) = t * x * y - s * z; Get(0, 2) = t * x * z + s * y;
-    Get(1, 0) = t * x * y + s * z; Get(1, 1) = t * y * y + c;     Get(1, 2) = t * y * z - s * x;
-    Get(2, 0) = t * x * z - s * y; Get(2, 1) = t * y * z + s * x; Get(2, 2) = t * z * z + c;
+    Get(0, 0) = t * x * x + c;
+    Get(0, 1) = t * x * y - s * z;
+    Get(0, 2) = t * x * z + s * y;
+    Get(1, 0) = t * x * y + s * z;
+    Get(1, 1) = t * y * y + c;
+    Get(1, 2) = t * y * z - s * x;
+    Get(2, 0) = t * x * z - s * y;
+    Get(2, 1) = t * y * z + s * x;
+    Get(2, 2) = t * z * z + c;
     return *this;
 }
 
@@ -134,7 +140,7 @@ float MakeAnglePositive(float angle)
         angle -= kTwoPI;
     return angle;
 }
-}
+} // namespace
 
 bool MatrixToEuler(const Matrix3x3f& m, Vector3f& v)
 {
@@ -173,9 +179,15 @@ void EulerToMatrix(const Vector3f& v, Matrix3x3f& m)
     float cy = std::cos(v.y), sy = std::sin(v.y);
     float cz = std::cos(v.z), sz = std::sin(v.z);
     // Ry * Rx * Rz expanded.
-    m(0, 0) = cy * cz + sx * sy * sz; m(0, 1) = cz * sx * sy - cy * sz; m(0, 2) = cx * sy;
-    m(1, 0) = cx * sz;                m(1, 1) = cx * cz;                m(1, 2) = -sx;
-    m(2, 0) = -cz * sy + cy * sx * sz; m(2, 1) = cy * cz * sx + sy * sz; m(2, 2) = cx * cy;
+    m(0, 0) = cy * cz + sx * sy * sz;
+    m(0, 1) = cz * sx * sy - cy * sz;
+    m(0, 2) = cx * sy;
+    m(1, 0) = cx * sz;
+    m(1, 1) = cx * cz;
+    m(1, 2) = -sx;
+    m(2, 0) = -cz * sy + cy * sx * sz;
+    m(2, 1) = cy * cz * sx + sy * sz;
+    m(2, 2) = cx * cy;
 }
 
 bool LookRotationToMatrix(const Vector3f& view, const Vector3f& up, Matrix3x3f* m)

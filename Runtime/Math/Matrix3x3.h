@@ -7,12 +7,15 @@ class Matrix4x4f;
 
 class Matrix3x3f
 {
-public:
+  public:
     float m_Data[9];
 
     Matrix3x3f() = default;
-    constexpr Matrix3x3f(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21, float m22)
-        : m_Data{m00, m10, m20, m01, m11, m21, m02, m12, m22} {}
+    constexpr Matrix3x3f(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21,
+                         float m22)
+        : m_Data{m00, m10, m20, m01, m11, m21, m02, m12, m22}
+    {
+    }
     explicit Matrix3x3f(const Matrix4x4f& m) { FromMatrix4x4(m); }
 
     float& Get(int row, int column) { return m_Data[row + column * 3]; }
@@ -24,7 +27,12 @@ public:
     float* GetPtr() { return m_Data; }
     const float* GetPtr() const { return m_Data; }
     Vector3f GetColumn(int c) const { return Vector3f(&m_Data[c * 3]); }
-    void SetColumn(int c, const Vector3f& v) { m_Data[c * 3] = v.x; m_Data[c * 3 + 1] = v.y; m_Data[c * 3 + 2] = v.z; }
+    void SetColumn(int c, const Vector3f& v)
+    {
+        m_Data[c * 3] = v.x;
+        m_Data[c * 3 + 1] = v.y;
+        m_Data[c * 3 + 2] = v.z;
+    }
 
     // Upper-left 3x3 part of m.
     Matrix3x3f& FromMatrix4x4(const Matrix4x4f& m);
@@ -70,7 +78,10 @@ inline constexpr Matrix3x3f Matrix3x3f::identity = Matrix3x3f(1, 0, 0, 0, 1, 0, 
 inline constexpr Matrix3x3f Matrix3x3f::zero = Matrix3x3f(0, 0, 0, 0, 0, 0, 0, 0, 0);
 
 Matrix3x3f operator*(const Matrix3x3f& a, const Matrix3x3f& b);
-inline Vector3f operator*(const Matrix3x3f& m, const Vector3f& v) { return m.MultiplyVector3(v); }
+inline Vector3f operator*(const Matrix3x3f& m, const Vector3f& v)
+{
+    return m.MultiplyVector3(v);
+}
 
 // Angles in radians such that Ry(y) Rx(x) Rz(z) = m, each wrapped into [-0.0001, 2pi - 0.0001]. False in the two
 // near-gimbal cases (|m(1,2)| >= 0.999), where z is 0 and the angles are still written.

@@ -51,7 +51,8 @@ Matrix4x4f& Matrix4x4f::SetBasisTransposed(const Vector3f& a, const Vector3f& b,
     return *this;
 }
 
-Matrix4x4f& Matrix4x4f::SetPositionAndBasis(const Vector3f& position, const Vector3f& x, const Vector3f& y, const Vector3f& z)
+Matrix4x4f& Matrix4x4f::SetPositionAndBasis(const Vector3f& position, const Vector3f& x, const Vector3f& y,
+                                            const Vector3f& z)
 {
     for (int i = 0; i < 3; ++i)
     {
@@ -231,7 +232,8 @@ void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& o
     {
         for (int c = 0; c < 3; ++c)
             result.Get(r, c) = a.Get(r, 0) * b.Get(0, c) + a.Get(r, 1) * b.Get(1, c) + a.Get(r, 2) * b.Get(2, c);
-        result.Get(r, 3) = a.Get(r, 0) * b.Get(0, 3) + a.Get(r, 1) * b.Get(1, 3) + a.Get(r, 2) * b.Get(2, 3) + a.Get(r, 3);
+        result.Get(r, 3) =
+            a.Get(r, 0) * b.Get(0, 3) + a.Get(r, 1) * b.Get(1, 3) + a.Get(r, 2) * b.Get(2, 3) + a.Get(r, 3);
     }
     result.Get(3, 0) = result.Get(3, 1) = result.Get(3, 2) = 0.0f;
     result.Get(3, 3) = 1.0f;
@@ -283,12 +285,14 @@ bool InvertMatrix4x4Full(const float* source, float* destination)
     float* r2 = work[2];
     float* r3 = work[3];
 
-    auto fail = [destination]() {
+    auto fail = [destination]()
+    {
         std::memset(destination, 0, sizeof(float) * 16);
         return false;
     };
     // Subtracts multiplier * pivot row from row, skipping terms whose pivot-row factor is 0.
-    auto eliminate = [](float* row, const float* pivotRow, float multiplier, int firstColumn) {
+    auto eliminate = [](float* row, const float* pivotRow, float multiplier, int firstColumn)
+    {
         for (int c = firstColumn; c < 8; ++c)
         {
             float s = pivotRow[c];
@@ -298,9 +302,12 @@ bool InvertMatrix4x4Full(const float* source, float* destination)
     };
 
     // Column 0: the largest magnitude bubbles up; strict comparison keeps the upper row on ties.
-    if (Abs(r3[0]) > Abs(r2[0])) std::swap(r3, r2);
-    if (Abs(r2[0]) > Abs(r1[0])) std::swap(r2, r1);
-    if (Abs(r1[0]) > Abs(r0[0])) std::swap(r1, r0);
+    if (Abs(r3[0]) > Abs(r2[0]))
+        std::swap(r3, r2);
+    if (Abs(r2[0]) > Abs(r1[0]))
+        std::swap(r2, r1);
+    if (Abs(r1[0]) > Abs(r0[0]))
+        std::swap(r1, r0);
     if (r0[0] == 0.0f)
         return fail();
     {
@@ -311,8 +318,10 @@ bool InvertMatrix4x4Full(const float* source, float* destination)
     }
 
     // Column 1.
-    if (Abs(r3[1]) > Abs(r2[1])) std::swap(r3, r2);
-    if (Abs(r2[1]) > Abs(r1[1])) std::swap(r2, r1);
+    if (Abs(r3[1]) > Abs(r2[1]))
+        std::swap(r3, r2);
+    if (Abs(r2[1]) > Abs(r1[1]))
+        std::swap(r2, r1);
     if (r1[1] == 0.0f)
         return fail();
     {
@@ -322,7 +331,8 @@ bool InvertMatrix4x4Full(const float* source, float* destination)
     }
 
     // Column 2.
-    if (Abs(r3[2]) > Abs(r2[2])) std::swap(r3, r2);
+    if (Abs(r3[2]) > Abs(r2[2]))
+        std::swap(r3, r2);
     if (r2[2] == 0.0f)
         return fail();
     {
@@ -372,22 +382,29 @@ bool InvertMatrix4x4Full(const float* source, float* destination)
 
 bool InvertMatrix3DAffine(const Matrix4x4f& source, Matrix4x4f& destination)
 {
-    const Matrix4x4f in = source;  // the destination may be the source
+    const Matrix4x4f in = source; // the destination may be the source
 
     // Positive and negative triple products summed apart keep cancellation to the final addition.
     float positive = 0.0f, negative = 0.0f, term;
-    auto accumulate = [&](float t) {
+    auto accumulate = [&](float t)
+    {
         if (t >= 0.0f)
             positive += t;
         else
             negative += t;
     };
-    term = in.Get(0, 0) * in.Get(1, 1) * in.Get(2, 2); accumulate(term);
-    term = in.Get(1, 0) * in.Get(2, 1) * in.Get(0, 2); accumulate(term);
-    term = in.Get(2, 0) * in.Get(0, 1) * in.Get(1, 2); accumulate(term);
-    term = -in.Get(2, 0) * in.Get(1, 1) * in.Get(0, 2); accumulate(term);
-    term = -in.Get(1, 0) * in.Get(0, 1) * in.Get(2, 2); accumulate(term);
-    term = -in.Get(0, 0) * in.Get(2, 1) * in.Get(1, 2); accumulate(term);
+    term = in.Get(0, 0) * in.Get(1, 1) * in.Get(2, 2);
+    accumulate(term);
+    term = in.Get(1, 0) * in.Get(2, 1) * in.Get(0, 2);
+    accumulate(term);
+    term = in.Get(2, 0) * in.Get(0, 1) * in.Get(1, 2);
+    accumulate(term);
+    term = -in.Get(2, 0) * in.Get(1, 1) * in.Get(0, 2);
+    accumulate(term);
+    term = -in.Get(1, 0) * in.Get(0, 1) * in.Get(2, 2);
+    accumulate(term);
+    term = -in.Get(0, 0) * in.Get(2, 1) * in.Get(1, 2);
+    accumulate(term);
     float det = positive + negative;
 
     if ((double)det * (double)det < 1e-25)
@@ -427,7 +444,8 @@ void TransformPoints3x4(const Matrix4x4f& matrix, const Vector3f* in, Vector3f* 
         out[i] = matrix.MultiplyPoint3(in[i]);
 }
 
-void TransformPoints3x3Strided(const Matrix4x4f& matrix, const void* in, int inStride, void* out, int outStride, int count)
+void TransformPoints3x3Strided(const Matrix4x4f& matrix, const void* in, int inStride, void* out, int outStride,
+                               int count)
 {
     const uint8_t* src = static_cast<const uint8_t*>(in);
     uint8_t* dst = static_cast<uint8_t*>(out);
@@ -440,7 +458,8 @@ void TransformPoints3x3Strided(const Matrix4x4f& matrix, const void* in, int inS
     }
 }
 
-void TransformPoints3x4Strided(const Matrix4x4f& matrix, const void* in, int inStride, void* out, int outStride, int count)
+void TransformPoints3x4Strided(const Matrix4x4f& matrix, const void* in, int inStride, void* out, int outStride,
+                               int count)
 {
     const uint8_t* src = static_cast<const uint8_t*>(in);
     uint8_t* dst = static_cast<uint8_t*>(out);

@@ -10,13 +10,15 @@ class Matrix3x3f;
 
 class Matrix4x4f
 {
-public:
+  public:
     float m_Data[16];
 
     Matrix4x4f() = default;
     constexpr Matrix4x4f(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13,
                          float m20, float m21, float m22, float m23, float m30, float m31, float m32, float m33)
-        : m_Data{m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33} {}
+        : m_Data{m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33}
+    {
+    }
     explicit Matrix4x4f(const float* data);
     explicit Matrix4x4f(const Matrix3x3f& m) { FromMatrix3x3(m); }
 
@@ -33,7 +35,12 @@ public:
     Vector3f GetAxisY() const { return Vector3f(m_Data[4], m_Data[5], m_Data[6]); }
     Vector3f GetAxisZ() const { return Vector3f(m_Data[8], m_Data[9], m_Data[10]); }
     Vector3f GetPosition() const { return Vector3f(m_Data[12], m_Data[13], m_Data[14]); }
-    void SetPosition(const Vector3f& p) { m_Data[12] = p.x; m_Data[13] = p.y; m_Data[14] = p.z; }
+    void SetPosition(const Vector3f& p)
+    {
+        m_Data[12] = p.x;
+        m_Data[13] = p.y;
+        m_Data[14] = p.z;
+    }
     Vector4f GetColumn(int c) const { return Vector4f(&m_Data[c * 4]); }
     Vector4f GetRow(int r) const { return Vector4f(m_Data[r], m_Data[r + 4], m_Data[r + 8], m_Data[r + 12]); }
 
@@ -117,7 +124,10 @@ inline bool operator==(const Matrix4x4f& a, const Matrix4x4f& b)
             return false;
     return true;
 }
-inline bool operator!=(const Matrix4x4f& a, const Matrix4x4f& b) { return !(a == b); }
+inline bool operator!=(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return !(a == b);
+}
 
 // out = a * b for affine matrices: 3x3 parts and translations combine; row 3 of out is (0, 0, 0, 1).
 void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
@@ -146,7 +156,9 @@ bool InvertMatrix3DAffine(const Matrix4x4f& source, Matrix4x4f& destination);
 // Bulk point transforms (scalar). Counts of zero or less do nothing; in and out may be the same array.
 void TransformPoints3x3(const Matrix4x4f& matrix, const Vector3f* in, Vector3f* out, int count);
 void TransformPoints3x4(const Matrix4x4f& matrix, const Vector3f* in, Vector3f* out, int count);
-void TransformPoints3x3Strided(const Matrix4x4f& matrix, const void* in, int inStride, void* out, int outStride, int count);
-void TransformPoints3x4Strided(const Matrix4x4f& matrix, const void* in, int inStride, void* out, int outStride, int count);
+void TransformPoints3x3Strided(const Matrix4x4f& matrix, const void* in, int inStride, void* out, int outStride,
+                               int count);
+void TransformPoints3x4Strided(const Matrix4x4f& matrix, const void* in, int inStride, void* out, int outStride,
+                               int count);
 
 static_assert(sizeof(Matrix4x4f) == 64, "Matrix4x4f is shared with managed code");

@@ -36,7 +36,7 @@ template <class Matrix> void WriteRotation(const Quaternionf& q, Matrix& m)
     m.Get(1, 2) = yz - wx;
     m.Get(2, 2) = 1.0f - (xx + yy);
 }
-}
+} // namespace
 
 void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& m)
 {
@@ -95,7 +95,7 @@ template <class Matrix> void MatrixToQuaternionImpl(const Matrix& m, Quaternionf
     }
     q = Normalize(q);
 }
-}
+} // namespace
 
 void MatrixToQuaternion(const Matrix3x3f& m, Quaternionf& q)
 {

@@ -16,16 +16,50 @@ struct Quaternionf
     constexpr Quaternionf(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
     explicit Quaternionf(const float* v) : x(v[0]), y(v[1]), z(v[2]), w(v[3]) {}
 
-    void Set(float inX, float inY, float inZ, float inW) { x = inX; y = inY; z = inZ; w = inW; }
+    void Set(float inX, float inY, float inZ, float inW)
+    {
+        x = inX;
+        y = inY;
+        z = inZ;
+        w = inW;
+    }
     float* GetPtr() { return &x; }
     const float* GetPtr() const { return &x; }
     float& operator[](int i) { return (&x)[i]; }
     const float& operator[](int i) const { return (&x)[i]; }
 
-    Quaternionf& operator+=(const Quaternionf& q) { x += q.x; y += q.y; z += q.z; w += q.w; return *this; }
-    Quaternionf& operator-=(const Quaternionf& q) { x -= q.x; y -= q.y; z -= q.z; w -= q.w; return *this; }
-    Quaternionf& operator*=(float s) { x *= s; y *= s; z *= s; w *= s; return *this; }
-    Quaternionf& operator/=(float s) { x /= s; y /= s; z /= s; w /= s; return *this; }
+    Quaternionf& operator+=(const Quaternionf& q)
+    {
+        x += q.x;
+        y += q.y;
+        z += q.z;
+        w += q.w;
+        return *this;
+    }
+    Quaternionf& operator-=(const Quaternionf& q)
+    {
+        x -= q.x;
+        y -= q.y;
+        z -= q.z;
+        w -= q.w;
+        return *this;
+    }
+    Quaternionf& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        w *= s;
+        return *this;
+    }
+    Quaternionf& operator/=(float s)
+    {
+        x /= s;
+        y /= s;
+        z /= s;
+        w /= s;
+        return *this;
+    }
     Quaternionf& operator*=(const Quaternionf& q);
     Quaternionf operator-() const { return Quaternionf(-x, -y, -z, -w); }
     bool operator==(const Quaternionf& q) const { return x == q.x && y == q.y && z == q.z && w == q.w; }
@@ -47,30 +81,66 @@ template <class TransferFunction> void Quaternionf::Transfer(TransferFunction& t
 
 inline constexpr Quaternionf Quaternionf::identity = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
 
-inline Quaternionf operator+(const Quaternionf& a, const Quaternionf& b) { return Quaternionf(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w); }
-inline Quaternionf operator-(const Quaternionf& a, const Quaternionf& b) { return Quaternionf(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }
-inline Quaternionf operator*(const Quaternionf& q, float s) { return Quaternionf(q.x * s, q.y * s, q.z * s, q.w * s); }
-inline Quaternionf operator*(float s, const Quaternionf& q) { return q * s; }
-inline Quaternionf operator/(const Quaternionf& q, float s) { return Quaternionf(q.x / s, q.y / s, q.z / s, q.w / s); }
+inline Quaternionf operator+(const Quaternionf& a, const Quaternionf& b)
+{
+    return Quaternionf(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
+}
+inline Quaternionf operator-(const Quaternionf& a, const Quaternionf& b)
+{
+    return Quaternionf(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
+}
+inline Quaternionf operator*(const Quaternionf& q, float s)
+{
+    return Quaternionf(q.x * s, q.y * s, q.z * s, q.w * s);
+}
+inline Quaternionf operator*(float s, const Quaternionf& q)
+{
+    return q * s;
+}
+inline Quaternionf operator/(const Quaternionf& q, float s)
+{
+    return Quaternionf(q.x / s, q.y / s, q.z / s, q.w / s);
+}
 
 // Hamilton product: w = w1 w2 - dot(v1, v2); v = w1 v2 + w2 v1 + cross(v1, v2).
 inline Quaternionf operator*(const Quaternionf& a, const Quaternionf& b)
 {
-    return Quaternionf(a.w * b.x + b.w * a.x + (a.y * b.z - a.z * b.y),
-                       a.w * b.y + b.w * a.y + (a.z * b.x - a.x * b.z),
+    return Quaternionf(a.w * b.x + b.w * a.x + (a.y * b.z - a.z * b.y), a.w * b.y + b.w * a.y + (a.z * b.x - a.x * b.z),
                        a.w * b.z + b.w * a.z + (a.x * b.y - a.y * b.x),
                        a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z));
 }
-inline Quaternionf& Quaternionf::operator*=(const Quaternionf& q) { *this = *this * q; return *this; }
+inline Quaternionf& Quaternionf::operator*=(const Quaternionf& q)
+{
+    *this = *this * q;
+    return *this;
+}
 
-inline float Dot(const Quaternionf& a, const Quaternionf& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-inline float SqrMagnitude(const Quaternionf& q) { return Dot(q, q); }
-inline float Magnitude(const Quaternionf& q) { return std::sqrt(Dot(q, q)); }
-inline Quaternionf Conjugate(const Quaternionf& q) { return Quaternionf(-q.x, -q.y, -q.z, q.w); }
+inline float Dot(const Quaternionf& a, const Quaternionf& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+inline float SqrMagnitude(const Quaternionf& q)
+{
+    return Dot(q, q);
+}
+inline float Magnitude(const Quaternionf& q)
+{
+    return std::sqrt(Dot(q, q));
+}
+inline Quaternionf Conjugate(const Quaternionf& q)
+{
+    return Quaternionf(-q.x, -q.y, -q.z, q.w);
+}
 // The inverse of a unit quaternion.
-inline Quaternionf Inverse(const Quaternionf& q) { return Conjugate(q); }
+inline Quaternionf Inverse(const Quaternionf& q)
+{
+    return Conjugate(q);
+}
 // Unguarded: divides by the four-component length.
-inline Quaternionf Normalize(const Quaternionf& q) { return q / Magnitude(q); }
+inline Quaternionf Normalize(const Quaternionf& q)
+{
+    return q / Magnitude(q);
+}
 // A quaternion shorter than 0.00001 becomes the identity.
 inline Quaternionf NormalizeSafe(const Quaternionf& q)
 {
@@ -83,7 +153,10 @@ inline Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v)
     Quaternionf p = q * Quaternionf(v.x, v.y, v.z, 0.0f) * Conjugate(q);
     return Vector3f(p.x, p.y, p.z);
 }
-inline Vector3f operator*(const Quaternionf& q, const Vector3f& v) { return RotateVectorByQuat(q, v); }
+inline Vector3f operator*(const Quaternionf& q, const Vector3f& v)
+{
+    return RotateVectorByQuat(q, v);
+}
 
 // Component-wise interpolation, then normalised; takes the short way round.
 inline Quaternionf Lerp(const Quaternionf& from, const Quaternionf& to, float t)
@@ -117,8 +190,14 @@ Vector3f QuaternionToEuler(const Quaternionf& q);
 // The quaternion is taken as unit length and not normalised.
 void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& m);
 void QuaternionToMatrix(const Quaternionf& q, Matrix4x4f& m);
-inline void QuaternionToMatrix3x3(const Quaternionf& q, Matrix3x3f& m) { QuaternionToMatrix(q, m); }
-inline void QuaternionToMatrix4x4(const Quaternionf& q, Matrix4x4f& m) { QuaternionToMatrix(q, m); }
+inline void QuaternionToMatrix3x3(const Quaternionf& q, Matrix3x3f& m)
+{
+    QuaternionToMatrix(q, m);
+}
+inline void QuaternionToMatrix4x4(const Quaternionf& q, Matrix4x4f& m)
+{
+    QuaternionToMatrix(q, m);
+}
 // Trace method, then divided by its length. Expects a rotation matrix (no guard against a zero length).
 void MatrixToQuaternion(const Matrix3x3f& m, Quaternionf& q);
 void MatrixToQuaternion(const Matrix4x4f& m, Quaternionf& q);

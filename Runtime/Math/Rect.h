@@ -8,7 +8,10 @@ struct Rectf
     float x, y, width, height;
 
     Rectf() = default;
-    constexpr Rectf(float inX, float inY, float inWidth, float inHeight) : x(inX), y(inY), width(inWidth), height(inHeight) {}
+    constexpr Rectf(float inX, float inY, float inWidth, float inHeight)
+        : x(inX), y(inY), width(inWidth), height(inHeight)
+    {
+    }
 
     float GetXMin() const { return x; }
     float GetYMin() const { return y; }
@@ -21,10 +24,32 @@ struct Rectf
     Vector2f GetCenter() const { return Vector2f(x + width * 0.5f, y + height * 0.5f); }
     bool IsEmpty() const { return width <= 0.0f || height <= 0.0f; }
 
-    void Set(float inX, float inY, float inWidth, float inHeight) { x = inX; y = inY; width = inWidth; height = inHeight; }
-    void SetMinMax(float xMin, float yMin, float xMax, float yMax) { x = xMin; y = yMin; width = xMax - xMin; height = yMax - yMin; }
-    void Scale(float dx, float dy) { x *= dx; width *= dx; y *= dy; height *= dy; }
-    void Move(float dx, float dy) { x += dx; y += dy; }
+    void Set(float inX, float inY, float inWidth, float inHeight)
+    {
+        x = inX;
+        y = inY;
+        width = inWidth;
+        height = inHeight;
+    }
+    void SetMinMax(float xMin, float yMin, float xMax, float yMax)
+    {
+        x = xMin;
+        y = yMin;
+        width = xMax - xMin;
+        height = yMax - yMin;
+    }
+    void Scale(float dx, float dy)
+    {
+        x *= dx;
+        width *= dx;
+        y *= dy;
+        height *= dy;
+    }
+    void Move(float dx, float dy)
+    {
+        x += dx;
+        y += dy;
+    }
 
     // Half-open: the minimum edges are inside, the maximum edges are not.
     bool Contains(float px, float py) const { return px >= x && px < x + width && py >= y && py < y + height; }

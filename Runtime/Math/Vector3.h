@@ -13,17 +13,51 @@ struct Vector3f
     constexpr Vector3f(float inX, float inY, float inZ) : x(inX), y(inY), z(inZ) {}
     explicit Vector3f(const float* v) : x(v[0]), y(v[1]), z(v[2]) {}
 
-    void Set(float inX, float inY, float inZ) { x = inX; y = inY; z = inZ; }
-    void Set(const float* v) { x = v[0]; y = v[1]; z = v[2]; }
+    void Set(float inX, float inY, float inZ)
+    {
+        x = inX;
+        y = inY;
+        z = inZ;
+    }
+    void Set(const float* v)
+    {
+        x = v[0];
+        y = v[1];
+        z = v[2];
+    }
     float* GetPtr() { return &x; }
     const float* GetPtr() const { return &x; }
     float& operator[](int i) { return (&x)[i]; }
     const float& operator[](int i) const { return (&x)[i]; }
 
-    Vector3f& operator+=(const Vector3f& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    Vector3f& operator-=(const Vector3f& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    Vector3f& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-    Vector3f& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+    Vector3f& operator+=(const Vector3f& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    Vector3f& operator-=(const Vector3f& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    Vector3f& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    Vector3f& operator/=(float s)
+    {
+        x /= s;
+        y /= s;
+        z /= s;
+        return *this;
+    }
     constexpr Vector3f operator-() const { return Vector3f(-x, -y, -z); }
     bool operator==(const Vector3f& v) const { return x == v.x && y == v.y && z == v.z; }
     bool operator!=(const Vector3f& v) const { return !(*this == v); }
@@ -59,22 +93,52 @@ inline constexpr Vector3f Vector3f::zAxis = Vector3f(0.0f, 0.0f, 1.0f);
 inline constexpr Vector3f Vector3f::infinityVec =
     Vector3f(__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf());
 
-inline Vector3f operator+(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x + b.x, a.y + b.y, a.z + b.z); }
-inline Vector3f operator-(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x - b.x, a.y - b.y, a.z - b.z); }
-inline Vector3f operator*(const Vector3f& v, float s) { return Vector3f(v.x * s, v.y * s, v.z * s); }
-inline Vector3f operator*(float s, const Vector3f& v) { return Vector3f(v.x * s, v.y * s, v.z * s); }
-inline Vector3f operator/(const Vector3f& v, float s) { return Vector3f(v.x / s, v.y / s, v.z / s); }
+inline Vector3f operator+(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+inline Vector3f operator-(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+inline Vector3f operator*(const Vector3f& v, float s)
+{
+    return Vector3f(v.x * s, v.y * s, v.z * s);
+}
+inline Vector3f operator*(float s, const Vector3f& v)
+{
+    return Vector3f(v.x * s, v.y * s, v.z * s);
+}
+inline Vector3f operator/(const Vector3f& v, float s)
+{
+    return Vector3f(v.x / s, v.y / s, v.z / s);
+}
 
-inline Vector3f Scale(const Vector3f& a, const Vector3f& b) { return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z); }
-inline float Dot(const Vector3f& a, const Vector3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vector3f Scale(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z);
+}
+inline float Dot(const Vector3f& a, const Vector3f& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vector3f Cross(const Vector3f& a, const Vector3f& b)
 {
     return Vector3f(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
-inline float SqrMagnitude(const Vector3f& v) { return Dot(v, v); }
-inline float Magnitude(const Vector3f& v) { return std::sqrt(Dot(v, v)); }
+inline float SqrMagnitude(const Vector3f& v)
+{
+    return Dot(v, v);
+}
+inline float Magnitude(const Vector3f& v)
+{
+    return std::sqrt(Dot(v, v));
+}
 // Unguarded: the caller knows the vector is long enough.
-inline Vector3f Normalize(const Vector3f& v) { return v / Magnitude(v); }
+inline Vector3f Normalize(const Vector3f& v)
+{
+    return v / Magnitude(v);
+}
 // Falls back when the vector is not longer than the epsilon.
 inline Vector3f NormalizeSafe(const Vector3f& v, const Vector3f& fallback = Vector3f::zero)
 {
@@ -85,7 +149,10 @@ inline bool IsNormalized(const Vector3f& v, float epsilon = Vector3f::epsilon)
 {
     return Abs(SqrMagnitude(v) - 1.0f) <= epsilon;
 }
-inline Vector3f Lerp(const Vector3f& from, const Vector3f& to, float t) { return from + (to - from) * t; }
+inline Vector3f Lerp(const Vector3f& from, const Vector3f& to, float t)
+{
+    return from + (to - from) * t;
+}
 inline Vector3f Min(const Vector3f& a, const Vector3f& b)
 {
     return Vector3f(FloatMin(a.x, b.x), FloatMin(a.y, b.y), FloatMin(a.z, b.z));
@@ -94,14 +161,26 @@ inline Vector3f Max(const Vector3f& a, const Vector3f& b)
 {
     return Vector3f(FloatMax(a.x, b.x), FloatMax(a.y, b.y), FloatMax(a.z, b.z));
 }
-inline Vector3f Abs(const Vector3f& v) { return Vector3f(Abs(v.x), Abs(v.y), Abs(v.z)); }
-inline Vector3f Project(const Vector3f& v, const Vector3f& onto) { return onto * (Dot(v, onto) / Dot(onto, onto)); }
-inline Vector3f ReflectVector(const Vector3f& v, const Vector3f& normal) { return v - normal * (2.0f * Dot(normal, v)); }
+inline Vector3f Abs(const Vector3f& v)
+{
+    return Vector3f(Abs(v.x), Abs(v.y), Abs(v.z));
+}
+inline Vector3f Project(const Vector3f& v, const Vector3f& onto)
+{
+    return onto * (Dot(v, onto) / Dot(onto, onto));
+}
+inline Vector3f ReflectVector(const Vector3f& v, const Vector3f& normal)
+{
+    return v - normal * (2.0f * Dot(normal, v));
+}
 inline bool CompareApproximately(const Vector3f& a, const Vector3f& b, float maxDist = 0.00001f)
 {
     return SqrMagnitude(a - b) < maxDist * maxDist;
 }
-inline bool IsFinite(const Vector3f& v) { return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z); }
+inline bool IsFinite(const Vector3f& v)
+{
+    return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z);
+}
 
 // a becomes unit length ((1, 0, 0) when not longer than 0.00001); b becomes the unit part of b perpendicular to a,
 // or OrthoNormalVector(a) when that part is too short.

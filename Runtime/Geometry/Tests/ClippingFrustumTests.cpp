@@ -27,7 +27,7 @@ bool InsideBounds(const Vector3f& p, const MinMaxAABB& b, float tolerance)
             return false;
     return true;
 }
-}
+} // namespace
 
 TEST(ClipPolygonByPlane, KeepsTheInnerSideAndReportsCrossings)
 {
@@ -71,7 +71,8 @@ TEST(ClipPolygonByPlane, NeverWritesPastItsBuffers)
     out[16] = sentinel;
     onPlane[1] = sentinel;
     int outCount = 0, onPlaneCount = 0;
-    EXPECT_TRUE(ClipPolygonByPlane(200, circle.data(), Plane(1, 0, 0, 0.01f), outCount, out, 16, onPlaneCount, onPlane, 1));
+    EXPECT_TRUE(
+        ClipPolygonByPlane(200, circle.data(), Plane(1, 0, 0, 0.01f), outCount, out, 16, onPlaneCount, onPlane, 1));
     EXPECT_EQ(outCount, 16);
     EXPECT_EQ(onPlaneCount, 1);
     EXPECT_EQ(out[16], sentinel);
@@ -83,8 +84,9 @@ TEST(GetClippedPolygonsScreenBounds, ProjectsKeptPartsAndClampsXY)
     Matrix4x4f projection;
     projection.SetPerspective(90, 1, 1, 100);
     // A quad at depth 2 spanning x in [-1, 1] and a huge one behind it; the plane keeps x >= 0.
-    const Vector3f points[8] = {Vector3f(-1, -1, -2), Vector3f(1, -1, -2), Vector3f(1, 1, -2), Vector3f(-1, 1, -2),
-                                Vector3f(-50, -50, -10), Vector3f(50, -50, -10), Vector3f(50, 50, -10), Vector3f(-50, 50, -10)};
+    const Vector3f points[8] = {Vector3f(-1, -1, -2),  Vector3f(1, -1, -2),     Vector3f(1, 1, -2),
+                                Vector3f(-1, 1, -2),   Vector3f(-50, -50, -10), Vector3f(50, -50, -10),
+                                Vector3f(50, 50, -10), Vector3f(-50, 50, -10)};
     const uint8_t counts[2] = {4, 4};
     MinMaxAABB bounds;
     GetClippedPolygonsScreenBounds(points, counts, 1, Plane(1, 0, 0, 0), projection, bounds);
@@ -97,7 +99,7 @@ TEST(GetClippedPolygonsScreenBounds, ProjectsKeptPartsAndClampsXY)
     EXPECT_EQ(bounds.m_Max.x, 1.0f);
     EXPECT_EQ(bounds.m_Min.y, -1.0f);
     EXPECT_EQ(bounds.m_Max.y, 1.0f);
-    EXPECT_GT(bounds.m_Max.z, 0.0f);  // depth is not clamped to the box
+    EXPECT_GT(bounds.m_Max.z, 0.0f); // depth is not clamped to the box
 
     // Nothing kept: the box stays empty.
     MinMaxAABB empty;
@@ -133,16 +135,17 @@ TEST(GetFrustumCornerPoints, InverseOrthoGivesTheBoxCorners)
     Vector3f corners[8];
     GetFrustumCornerPoints(inverse, corners);
     MinMaxAABB box(Vector3f(-2, -1, -11), Vector3f(4, 3, -1));
-    const Vector3f expected[8] = {Vector3f(-2, -1, -1), Vector3f(4, -1, -1), Vector3f(4, 3, -1), Vector3f(-2, 3, -1),
-                                  Vector3f(-2, -1, -11), Vector3f(4, -1, -11), Vector3f(4, 3, -11), Vector3f(-2, 3, -11)};
+    const Vector3f expected[8] = {Vector3f(-2, -1, -1), Vector3f(4, -1, -1),   Vector3f(4, 3, -1),
+                                  Vector3f(-2, 3, -1),  Vector3f(-2, -1, -11), Vector3f(4, -1, -11),
+                                  Vector3f(4, 3, -11),  Vector3f(-2, 3, -11)};
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(CompareApproximately(corners[i], expected[i], 1e-5f)) << i;
 
     // w of zero makes a corner the origin.
     Matrix4x4f degenerate = Matrix4x4f::identity;
     degenerate.Get(3, 3) = 0.0f;
-    degenerate.Get(3, 2) = 1.0f;  // w = z: 0 for no corner, but +-1
-    degenerate.Get(3, 0) = 1.0f;  // w = x + z: 0 for corners 1 and 4 only
+    degenerate.Get(3, 2) = 1.0f; // w = z: 0 for no corner, but +-1
+    degenerate.Get(3, 0) = 1.0f; // w = x + z: 0 for corners 1 and 4 only
     GetFrustumCornerPoints(degenerate, corners);
     EXPECT_EQ(corners[1], Vector3f::zero);
     EXPECT_EQ(corners[4], Vector3f::zero);
@@ -213,6 +216,15 @@ TEST(GetFrustumBoundingSphere, HoldsTheFourChosenCorners)
     GetFrustumBoundingSphere(skew, &center, &radius);
     for (int i : {0, 3, 5, 7})
         EXPECT_NEAR(Magnitude(skew[i] - center), radius, 1e-5f) << i;
+
+    // Coplanar corners where neither diameter sphere fits: no circumsphere, yet a finite sphere holding them.
+    skew[5] = Vector3f(0.2f, 1, 0);
+    skew[7] = Vector3f(0.1f, -1, 0);
+    GetFrustumBoundingSphere(skew, &center, &radius);
+    ASSERT_TRUE(std::isfinite(radius));
+    EXPECT_TRUE(IsFinite(center));
+    for (int i : {0, 3, 5, 7})
+        EXPECT_LE(Magnitude(skew[i] - center), radius * (1 + 1e-6f)) << i;
 }
 
 TEST(GetFrustumHullInBounds, ClipsToTheBoundsAndExtrudesAgainstTheDirection)
@@ -249,7 +261,8 @@ TEST(GetFrustumHullInBounds, ClipsToTheBoundsAndExtrudesAgainstTheDirection)
             EXPECT_TRUE(InsideBounds(out[i], c.bounds, 1e-3f)) << c.name << " point " << i;
             bool onFace = false;
             for (int a = 0; a < 3; ++a)
-                onFace |= std::abs(out[i][a] - c.bounds.m_Min[a]) < 1e-3f || std::abs(out[i][a] - c.bounds.m_Max[a]) < 1e-3f;
+                onFace |=
+                    std::abs(out[i][a] - c.bounds.m_Min[a]) < 1e-3f || std::abs(out[i][a] - c.bounds.m_Max[a]) < 1e-3f;
             extruded += onFace;
         }
         // Every kept point is followed by where its ray towards the light leaves the bounds.
@@ -258,5 +271,5 @@ TEST(GetFrustumHullInBounds, ClipsToTheBoundsAndExtrudesAgainstTheDirection)
 
     dynamic_array<Vector3f> inside;
     GetFrustumHullInBounds(corners, direction, cases[0].bounds, inside);
-    EXPECT_EQ(inside.size(), 48u);  // six quads, each vertex with its exit point
+    EXPECT_EQ(inside.size(), 48u); // six quads, each vertex with its exit point
 }

@@ -136,15 +136,15 @@ TEST(IntersectSphereAABB, StrictRadiusTest)
     const AABB box(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
     EXPECT_TRUE(IntersectSphereAABB(box, Vector3f(0.2f, 0, 0), 0.001f));
     EXPECT_FALSE(IntersectSphereAABB(box, Vector3f(0.2f, 0, 0), 0.0f));
-    EXPECT_FALSE(IntersectSphereAABB(box, Vector3f(3, 0, 0), 2.0f));  // touching
+    EXPECT_FALSE(IntersectSphereAABB(box, Vector3f(3, 0, 0), 2.0f)); // touching
     EXPECT_TRUE(IntersectSphereAABB(box, Vector3f(3, 0, 0), 2.001f));
 }
 
 TEST(IntersectAABBPlanes, RejectsOnlyBoxesWhollyOutside)
 {
     // Planes of the box [-10, 10]^3, normals inward.
-    const Plane planes[6] = {Plane(1, 0, 0, 10), Plane(-1, 0, 0, 10), Plane(0, 1, 0, 10),
-                             Plane(0, -1, 0, 10), Plane(0, 0, 1, 10), Plane(0, 0, -1, 10)};
+    const Plane planes[6] = {Plane(1, 0, 0, 10),  Plane(-1, 0, 0, 10), Plane(0, 1, 0, 10),
+                             Plane(0, -1, 0, 10), Plane(0, 0, 1, 10),  Plane(0, 0, -1, 10)};
     const Vector3f extent(1, 1, 1);
     struct Case
     {
@@ -152,11 +152,8 @@ TEST(IntersectAABBPlanes, RejectsOnlyBoxesWhollyOutside)
         bool kept;
     };
     const Case cases[] = {
-        {Vector3f(0, 0, 0), true},
-        {Vector3f(11, 0, 0), true},     // touches x = 10 from outside: kept
-        {Vector3f(11.01f, 0, 0), false},
-        {Vector3f(0, -10.5f, 0), true},
-        {Vector3f(0, 0, -12), false},
+        {Vector3f(0, 0, 0), true},       {Vector3f(11, 0, 0), true}, // touches x = 10 from outside: kept
+        {Vector3f(11.01f, 0, 0), false}, {Vector3f(0, -10.5f, 0), true}, {Vector3f(0, 0, -12), false},
     };
     for (const Case& c : cases)
     {
@@ -195,7 +192,7 @@ TEST(PointDistanceOutsidePlanes, NearestOuterPlaneWins)
 
 TEST(IntersectRayPlane, ParameterAndDegenerateCases)
 {
-    const Plane ground(0, 1, 0, -2);  // y = 2
+    const Plane ground(0, 1, 0, -2); // y = 2
     struct Case
     {
         Ray ray;
@@ -204,8 +201,8 @@ TEST(IntersectRayPlane, ParameterAndDegenerateCases)
     };
     const Case cases[] = {
         {Ray(Vector3f(0, 5, 0), Vector3f(0, -1, 0)), true, 3.0f},
-        {Ray(Vector3f(0, 5, 0), Vector3f(0, 1, 0)), false, -3.0f},   // behind: t written, result false
-        {Ray(Vector3f(1, 2, 1), Vector3f(0, -1, 0)), false, 0.0f},   // origin on the plane
+        {Ray(Vector3f(0, 5, 0), Vector3f(0, 1, 0)), false, -3.0f}, // behind: t written, result false
+        {Ray(Vector3f(1, 2, 1), Vector3f(0, -1, 0)), false, 0.0f}, // origin on the plane
     };
     for (const Case& c : cases)
     {
@@ -220,7 +217,7 @@ TEST(IntersectRayPlane, ParameterAndDegenerateCases)
 
 TEST(IntersectSegmentPlane, CrossingsEndpointsAndMisses)
 {
-    const Plane plane(0, 0, 1, -1);  // z = 1
+    const Plane plane(0, 0, 1, -1); // z = 1
     Vector3f hit(9, 9, 9);
     EXPECT_TRUE(IntersectSegmentPlane(Vector3f(0, 0, 0), Vector3f(2, 4, 2), plane, &hit));
     EXPECT_EQ(hit, Vector3f(1, 2, 1));
@@ -249,7 +246,7 @@ TEST(Segments, BoundsAndBoxTests)
     EXPECT_EQ(bounds.m_Max, Vector3f(1, 5, 3));
 
     const AABB boxes[2] = {AABB(Vector3f(10, 10, 10), Vector3f(1, 1, 1)), AABB(Vector3f(2, 0, 0), Vector3f(1, 1, 1))};
-    EXPECT_TRUE(SegmentBoundsIntersectAABBs(segments[0], boxes, 2));   // touches the second box at x = 1
+    EXPECT_TRUE(SegmentBoundsIntersectAABBs(segments[0], boxes, 2)); // touches the second box at x = 1
     EXPECT_FALSE(SegmentBoundsIntersectAABBs(segments[0], boxes, 1));
     EXPECT_FALSE(SegmentBoundsIntersectAABBs(segments[1], boxes, 2));
 }

@@ -16,7 +16,7 @@ const int kVertexCount = 16384;
 
 struct StreamData
 {
-    std::vector<float> source;  // 60-byte vertices: position, normal, colour, uv0, uv1, tangent
+    std::vector<float> source; // 60-byte vertices: position, normal, colour, uv0, uv1, tangent
     std::vector<uint8_t> destination;
     Matrix4x4f matrix;
 
@@ -98,7 +98,7 @@ struct SkinData
         Matrix4x4f m;
     };
     std::vector<Bone> bones;
-    std::vector<float> source;  // PN vertices
+    std::vector<float> source; // PN vertices
     std::vector<float> destination;
     struct Influence
     {
@@ -113,8 +113,8 @@ struct SkinData
         std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
         std::uniform_int_distribution<int> index(0, 31);
         for (Bone& b : bones)
-            b.m.SetTRS(Vector3f(dist(rng), dist(rng), dist(rng)), EulerToQuaternion(Vector3f(dist(rng), dist(rng), dist(rng))),
-                       Vector3f(1, 1, 1));
+            b.m.SetTRS(Vector3f(dist(rng), dist(rng), dist(rng)),
+                       EulerToQuaternion(Vector3f(dist(rng), dist(rng), dist(rng))), Vector3f(1, 1, 1));
         for (float& v : source)
             v = dist(rng);
         for (Influence& inf : influences)
@@ -138,7 +138,8 @@ void BM_SkinVertices4BonesPN(benchmark::State& state)
     SkinVerticesFunc kernel = state.range(0) ? SkinVertices4BonesPN : SkinVertices4BonesPNScalar;
     for (auto _ : state)
     {
-        kernel(&d.bones[0].m, d.source.data(), d.source.data() + d.source.size(), d.influences.data(), d.destination.data());
+        kernel(&d.bones[0].m, d.source.data(), d.source.data() + d.source.size(), d.influences.data(),
+               d.destination.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kVertexCount);
@@ -192,4 +193,4 @@ void BM_MultiplyMatrixArrayByBase(benchmark::State& state)
     state.SetLabel(state.range(0) ? "vector" : "plain");
 }
 BENCHMARK(BM_MultiplyMatrixArrayByBase)->Arg(1)->Arg(0);
-}
+} // namespace

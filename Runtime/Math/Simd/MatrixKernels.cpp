@@ -26,7 +26,8 @@ void MultiplyMatrices4x4Scalar(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4
     float result[16];
     for (int j = 0; j < 4; ++j)
         for (int r = 0; r < 4; ++r)
-            result[j * 4 + r] = A[r] * B[j * 4 + 0] + A[4 + r] * B[j * 4 + 1] + A[8 + r] * B[j * 4 + 2] + A[12 + r] * B[j * 4 + 3];
+            result[j * 4 + r] =
+                A[r] * B[j * 4 + 0] + A[4 + r] * B[j * 4 + 1] + A[8 + r] * B[j * 4 + 2] + A[12 + r] * B[j * 4 + 3];
     std::memcpy(out->m_Data, result, sizeof(result));
 }
 
@@ -36,7 +37,8 @@ void MultiplyMatrixArraysScalar(const Matrix4x4f* a, const Matrix4x4f* b, Matrix
         MultiplyMatrices4x4Scalar(&a[i], &b[i], &out[i]);
 }
 
-void MultiplyMatrixArrayByBaseScalar(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count)
+void MultiplyMatrixArrayByBaseScalar(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out,
+                                     int count)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -61,7 +63,10 @@ inline Columns LoadColumns(const Matrix4x4f* m)
     return Columns{_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _mm_loadu_ps(p + 8), _mm_loadu_ps(p + 12)};
 }
 
-inline __m128 Splat(const float* p) { return _mm_set1_ps(*p); }
+inline __m128 Splat(const float* p)
+{
+    return _mm_set1_ps(*p);
+}
 
 // a's columns weighted by the four entries of one column of b.
 inline __m128 CombineColumn(const Columns& a, const float* bColumn)
@@ -82,7 +87,7 @@ inline void Multiply(const Columns& a, const float* b, float* out)
     _mm_storeu_ps(out + 8, r2);
     _mm_storeu_ps(out + 12, r3);
 }
-}
+} // namespace
 
 void TransposeMatrix4x4SSE2(const Matrix4x4f* source, Matrix4x4f* destination)
 {
@@ -107,7 +112,8 @@ void MultiplyMatrixArraysSSE2(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x
         Multiply(LoadColumns(&a[i]), b[i].m_Data, out[i].m_Data);
 }
 
-void MultiplyMatrixArrayByBaseSSE2(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count)
+void MultiplyMatrixArrayByBaseSSE2(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out,
+                                   int count)
 {
     Columns baseColumns = LoadColumns(base);
     for (int i = 0; i < count; ++i)
@@ -118,20 +124,40 @@ void MultiplyMatrixArrayByBaseSSE2(const Matrix4x4f* base, const Matrix4x4f* a, 
     }
 }
 
-void TransposeMatrix4x4(const Matrix4x4f* source, Matrix4x4f* destination) { TransposeMatrix4x4SSE2(source, destination); }
-void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out) { MultiplyMatrices4x4SSE2(a, b, out); }
-void MultiplyMatrixArrays(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count) { MultiplyMatrixArraysSSE2(a, b, out, count); }
-void MultiplyMatrixArrayByBase(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count)
+void TransposeMatrix4x4(const Matrix4x4f* source, Matrix4x4f* destination)
+{
+    TransposeMatrix4x4SSE2(source, destination);
+}
+void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out)
+{
+    MultiplyMatrices4x4SSE2(a, b, out);
+}
+void MultiplyMatrixArrays(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count)
+{
+    MultiplyMatrixArraysSSE2(a, b, out, count);
+}
+void MultiplyMatrixArrayByBase(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out,
+                               int count)
 {
     MultiplyMatrixArrayByBaseSSE2(base, a, b, out, count);
 }
 
 #else
 
-void TransposeMatrix4x4(const Matrix4x4f* source, Matrix4x4f* destination) { TransposeMatrix4x4Scalar(source, destination); }
-void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out) { MultiplyMatrices4x4Scalar(a, b, out); }
-void MultiplyMatrixArrays(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count) { MultiplyMatrixArraysScalar(a, b, out, count); }
-void MultiplyMatrixArrayByBase(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count)
+void TransposeMatrix4x4(const Matrix4x4f* source, Matrix4x4f* destination)
+{
+    TransposeMatrix4x4Scalar(source, destination);
+}
+void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out)
+{
+    MultiplyMatrices4x4Scalar(a, b, out);
+}
+void MultiplyMatrixArrays(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count)
+{
+    MultiplyMatrixArraysScalar(a, b, out, count);
+}
+void MultiplyMatrixArrayByBase(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out,
+                               int count)
 {
     MultiplyMatrixArrayByBaseScalar(base, a, b, out, count);
 }

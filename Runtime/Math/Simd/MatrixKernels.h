@@ -13,17 +13,20 @@ void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* o
 // out[i] = a[i] * b[i] for i < count (count at least 1).
 void MultiplyMatrixArrays(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count);
 // out[i] = base * (a[i] * b[i]) for i < count (count at least 1); out may be the same array as a.
-void MultiplyMatrixArrayByBase(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count);
+void MultiplyMatrixArrayByBase(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out,
+                               int count);
 
 // Plain forms.
 void TransposeMatrix4x4Scalar(const Matrix4x4f* source, Matrix4x4f* destination);
 void MultiplyMatrices4x4Scalar(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out);
 void MultiplyMatrixArraysScalar(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count);
-void MultiplyMatrixArrayByBaseScalar(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count);
+void MultiplyMatrixArrayByBaseScalar(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out,
+                                     int count);
 
 #if CORVANE_SIMD_SSE2
 void TransposeMatrix4x4SSE2(const Matrix4x4f* source, Matrix4x4f* destination);
 void MultiplyMatrices4x4SSE2(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out);
 void MultiplyMatrixArraysSSE2(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count);
-void MultiplyMatrixArrayByBaseSSE2(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, int count);
+void MultiplyMatrixArrayByBaseSSE2(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out,
+                                   int count);
 #endif

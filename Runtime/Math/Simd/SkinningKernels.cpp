@@ -15,8 +15,14 @@ enum SkinLayout
     kLayoutPNT = 2,
 };
 
-constexpr int VertexSize(int layout) { return layout == kLayoutP ? 12 : layout == kLayoutPN ? 24 : 40; }
-constexpr int InfluenceSize(int bones) { return bones == 1 ? 4 : bones == 2 ? 16 : 32; }
+constexpr int VertexSize(int layout)
+{
+    return layout == kLayoutP ? 12 : layout == kLayoutPN ? 24 : 40;
+}
+constexpr int InfluenceSize(int bones)
+{
+    return bones == 1 ? 4 : bones == 2 ? 16 : 32;
+}
 
 inline int32_t ReadIndex(const uint8_t* record, int bones, int i)
 {
@@ -192,14 +198,14 @@ void SkinSSE2(const Matrix4x4f* bones, const void* inBegin, const void* inEnd, c
 #else
 #define CORVANE_SKIN_VECTOR_FORM SkinScalar
 #endif
-}
+} // namespace
 
 #define CORVANE_DEFINE_SKINNING_KERNEL(name, bones, layout)                                                            \
-    void name(const Matrix4x4f* b, const void* inBegin, const void* inEnd, const void* influences, void* out)        \
+    void name(const Matrix4x4f* b, const void* inBegin, const void* inEnd, const void* influences, void* out)          \
     {                                                                                                                  \
         CORVANE_SKIN_VECTOR_FORM<bones, layout>(b, inBegin, inEnd, influences, out);                                   \
     }                                                                                                                  \
-    void name##Scalar(const Matrix4x4f* b, const void* inBegin, const void* inEnd, const void* influences, void* out) \
+    void name##Scalar(const Matrix4x4f* b, const void* inBegin, const void* inEnd, const void* influences, void* out)  \
     {                                                                                                                  \
         SkinScalar<bones, layout>(b, inBegin, inEnd, influences, out);                                                 \
     }
@@ -227,7 +233,7 @@ int BoneSlot(int bonesPerVertex)
 {
     return bonesPerVertex == 1 ? 0 : bonesPerVertex == 2 ? 1 : bonesPerVertex == 4 ? 2 : -1;
 }
-}
+} // namespace
 
 SkinVerticesFunc GetSkinVerticesKernel(int bonesPerVertex, bool hasNormal, bool hasTangent)
 {

@@ -11,18 +11,28 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Simd/SimdConfig.h"
 
-typedef void (*SkinVerticesFunc)(const Matrix4x4f* bones, const void* inBegin, const void* inEnd, const void* influences, void* out);
+typedef void (*SkinVerticesFunc)(const Matrix4x4f* bones, const void* inBegin, const void* inEnd,
+                                 const void* influences, void* out);
 
-#define CORVANE_DECLARE_SKINNING_KERNELS(suffix)                                                                         \
-    void SkinVertices1BoneP##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd, const void* influences, void* out);   \
-    void SkinVertices1BonePN##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd, const void* influences, void* out);  \
-    void SkinVertices1BonePNT##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd, const void* influences, void* out); \
-    void SkinVertices2BonesP##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd, const void* influences, void* out);  \
-    void SkinVertices2BonesPN##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd, const void* influences, void* out); \
-    void SkinVertices2BonesPNT##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd, const void* influences, void* out);\
-    void SkinVertices4BonesP##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd, const void* influences, void* out);  \
-    void SkinVertices4BonesPN##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd, const void* influences, void* out); \
-    void SkinVertices4BonesPNT##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd, const void* influences, void* out);
+#define CORVANE_DECLARE_SKINNING_KERNELS(suffix)                                                                       \
+    void SkinVertices1BoneP##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd,                   \
+                                    const void* influences, void* out);                                                \
+    void SkinVertices1BonePN##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd,                  \
+                                     const void* influences, void* out);                                               \
+    void SkinVertices1BonePNT##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd,                 \
+                                      const void* influences, void* out);                                              \
+    void SkinVertices2BonesP##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd,                  \
+                                     const void* influences, void* out);                                               \
+    void SkinVertices2BonesPN##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd,                 \
+                                      const void* influences, void* out);                                              \
+    void SkinVertices2BonesPNT##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd,                \
+                                       const void* influences, void* out);                                             \
+    void SkinVertices4BonesP##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd,                  \
+                                     const void* influences, void* out);                                               \
+    void SkinVertices4BonesPN##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd,                 \
+                                      const void* influences, void* out);                                              \
+    void SkinVertices4BonesPNT##suffix(const Matrix4x4f* bones, const void* inBegin, const void* inEnd,                \
+                                       const void* influences, void* out);
 
 // The kernels callers use: the vector forms where the build has them.
 CORVANE_DECLARE_SKINNING_KERNELS()

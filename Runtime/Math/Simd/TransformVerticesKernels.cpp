@@ -7,7 +7,10 @@
 namespace
 {
 // Output bytes before the pass-through words and the tangent.
-template <bool kNormal> constexpr int VectorBytes() { return kNormal ? 24 : 12; }
+template <bool kNormal> constexpr int VectorBytes()
+{
+    return kNormal ? 24 : 12;
+}
 
 template <int kWords, bool kNormal, bool kTangent>
 void TransformScalar(const void* srcBegin, const void* srcEnd, const void* passThrough, const Matrix4x4f& matrix,
@@ -52,8 +55,8 @@ void TransformScalar(const void* srcBegin, const void* srcEnd, const void* passT
     } while (src < end);
 }
 
-void TransformConstantColorScalar(const void* srcBegin, const void* srcEnd, const void* texCoord, const Matrix4x4f& matrix,
-                                  void* dst, int stride, uint32_t color)
+void TransformConstantColorScalar(const void* srcBegin, const void* srcEnd, const void* texCoord,
+                                  const Matrix4x4f& matrix, void* dst, int stride, uint32_t color)
 {
     const float* m = matrix.m_Data;
     const uint8_t* src = static_cast<const uint8_t*>(srcBegin);
@@ -132,7 +135,8 @@ void TransformSSE2(const void* srcBegin, const void* srcEnd, const void* passThr
             const float* t = reinterpret_cast<const float*>(tan);
             __m128 xyz = TransformVector(m, t);
             __m128 w = _mm_set1_ps(t[3]);
-            _mm_storeu_ps(reinterpret_cast<float*>(out), _mm_or_ps(_mm_and_ps(keepXYZ, xyz), _mm_andnot_ps(keepXYZ, w)));
+            _mm_storeu_ps(reinterpret_cast<float*>(out),
+                          _mm_or_ps(_mm_and_ps(keepXYZ, xyz), _mm_andnot_ps(keepXYZ, w)));
             out += 16;
             tan += stride;
         }
@@ -140,8 +144,8 @@ void TransformSSE2(const void* srcBegin, const void* srcEnd, const void* passThr
     } while (src < end);
 }
 
-void TransformConstantColorSSE2(const void* srcBegin, const void* srcEnd, const void* texCoord, const Matrix4x4f& matrix,
-                                void* dst, int stride, uint32_t color)
+void TransformConstantColorSSE2(const void* srcBegin, const void* srcEnd, const void* texCoord,
+                                const Matrix4x4f& matrix, void* dst, int stride, uint32_t color)
 {
     const Columns m = LoadMatrix(matrix);
     const uint8_t* src = static_cast<const uint8_t*>(srcBegin);
@@ -166,26 +170,27 @@ void TransformConstantColorSSE2(const void* srcBegin, const void* srcEnd, const 
 #define CORVANE_TRANSFORM_VECTOR_FORM TransformScalar
 #define CORVANE_CONSTANT_COLOR_VECTOR_FORM TransformConstantColorScalar
 #endif
-}
+} // namespace
 
-#define CORVANE_DEFINE_TRANSFORM_VERTICES(name, words, normal)                                                          \
-    void name(const void* srcBegin, const void* srcEnd, const void* passThrough, const Matrix4x4f& matrix, void* dst, \
+#define CORVANE_DEFINE_TRANSFORM_VERTICES(name, words, normal)                                                         \
+    void name(const void* srcBegin, const void* srcEnd, const void* passThrough, const Matrix4x4f& matrix, void* dst,  \
               int stride)                                                                                              \
     {                                                                                                                  \
-        CORVANE_TRANSFORM_VECTOR_FORM<words, normal, false>(srcBegin, srcEnd, passThrough, matrix, dst, stride, nullptr); \
+        CORVANE_TRANSFORM_VECTOR_FORM<words, normal, false>(srcBegin, srcEnd, passThrough, matrix, dst, stride,        \
+                                                            nullptr);                                                  \
     }                                                                                                                  \
-    void name##Scalar(const void* srcBegin, const void* srcEnd, const void* passThrough, const Matrix4x4f& matrix,    \
+    void name##Scalar(const void* srcBegin, const void* srcEnd, const void* passThrough, const Matrix4x4f& matrix,     \
                       void* dst, int stride)                                                                           \
     {                                                                                                                  \
         TransformScalar<words, normal, false>(srcBegin, srcEnd, passThrough, matrix, dst, stride, nullptr);            \
     }
-#define CORVANE_DEFINE_TRANSFORM_VERTICES_TANGENT(name, words)                                                          \
-    void name(const void* srcBegin, const void* srcEnd, const void* passThrough, const Matrix4x4f& matrix, void* dst, \
+#define CORVANE_DEFINE_TRANSFORM_VERTICES_TANGENT(name, words)                                                         \
+    void name(const void* srcBegin, const void* srcEnd, const void* passThrough, const Matrix4x4f& matrix, void* dst,  \
               int stride, const void* tangent)                                                                         \
     {                                                                                                                  \
         CORVANE_TRANSFORM_VECTOR_FORM<words, true, true>(srcBegin, srcEnd, passThrough, matrix, dst, stride, tangent); \
     }                                                                                                                  \
-    void name##Scalar(const void* srcBegin, const void* srcEnd, const void* passThrough, const Matrix4x4f& matrix,    \
+    void name##Scalar(const void* srcBegin, const void* srcEnd, const void* passThrough, const Matrix4x4f& matrix,     \
                       void* dst, int stride, const void* tangent)                                                      \
     {                                                                                                                  \
         TransformScalar<words, true, true>(srcBegin, srcEnd, passThrough, matrix, dst, stride, tangent);               \
@@ -210,8 +215,8 @@ CORVANE_DEFINE_TRANSFORM_VERTICES_TANGENT(TransformVerticesPNT3, 3)
 CORVANE_DEFINE_TRANSFORM_VERTICES_TANGENT(TransformVerticesPNT4, 4)
 CORVANE_DEFINE_TRANSFORM_VERTICES_TANGENT(TransformVerticesPNT5, 5)
 
-void TransformVerticesPConstantColor(const void* srcBegin, const void* srcEnd, const void* texCoord, const Matrix4x4f& matrix,
-                                     void* dst, int stride, uint32_t color)
+void TransformVerticesPConstantColor(const void* srcBegin, const void* srcEnd, const void* texCoord,
+                                     const Matrix4x4f& matrix, void* dst, int stride, uint32_t color)
 {
     CORVANE_CONSTANT_COLOR_VECTOR_FORM(srcBegin, srcEnd, texCoord, matrix, dst, stride, color);
 }
@@ -224,24 +229,28 @@ void TransformVerticesPConstantColorScalar(const void* srcBegin, const void* src
 
 const TransformVerticesFunc gTransformVerticesP[6] = {TransformVerticesP0, TransformVerticesP1, TransformVerticesP2,
                                                       TransformVerticesP3, TransformVerticesP4, TransformVerticesP5};
-const TransformVerticesFunc gTransformVerticesPN[6] = {TransformVerticesPN0, TransformVerticesPN1, TransformVerticesPN2,
-                                                       TransformVerticesPN3, TransformVerticesPN4, TransformVerticesPN5};
+const TransformVerticesFunc gTransformVerticesPN[6] = {TransformVerticesPN0, TransformVerticesPN1,
+                                                       TransformVerticesPN2, TransformVerticesPN3,
+                                                       TransformVerticesPN4, TransformVerticesPN5};
 const TransformVerticesTangentFunc gTransformVerticesPNT[6] = {TransformVerticesPNT0, TransformVerticesPNT1,
                                                                TransformVerticesPNT2, TransformVerticesPNT3,
                                                                TransformVerticesPNT4, TransformVerticesPNT5};
-const TransformVerticesFunc gTransformVerticesPScalar[6] = {
-    TransformVerticesP0Scalar, TransformVerticesP1Scalar, TransformVerticesP2Scalar,
-    TransformVerticesP3Scalar, TransformVerticesP4Scalar, TransformVerticesP5Scalar};
-const TransformVerticesFunc gTransformVerticesPNScalar[6] = {
-    TransformVerticesPN0Scalar, TransformVerticesPN1Scalar, TransformVerticesPN2Scalar,
-    TransformVerticesPN3Scalar, TransformVerticesPN4Scalar, TransformVerticesPN5Scalar};
+const TransformVerticesFunc gTransformVerticesPScalar[6] = {TransformVerticesP0Scalar, TransformVerticesP1Scalar,
+                                                            TransformVerticesP2Scalar, TransformVerticesP3Scalar,
+                                                            TransformVerticesP4Scalar, TransformVerticesP5Scalar};
+const TransformVerticesFunc gTransformVerticesPNScalar[6] = {TransformVerticesPN0Scalar, TransformVerticesPN1Scalar,
+                                                             TransformVerticesPN2Scalar, TransformVerticesPN3Scalar,
+                                                             TransformVerticesPN4Scalar, TransformVerticesPN5Scalar};
 const TransformVerticesTangentFunc gTransformVerticesPNTScalar[6] = {
     TransformVerticesPNT0Scalar, TransformVerticesPNT1Scalar, TransformVerticesPNT2Scalar,
     TransformVerticesPNT3Scalar, TransformVerticesPNT4Scalar, TransformVerticesPNT5Scalar};
 
 namespace
 {
-const uint8_t* Bytes(const void* p) { return static_cast<const uint8_t*>(p); }
+const uint8_t* Bytes(const void* p)
+{
+    return static_cast<const uint8_t*>(p);
+}
 
 int PassThroughCode(const TransformVerticesSource& s)
 {
@@ -266,7 +275,7 @@ bool HasKernelLayout(const TransformVerticesSource& s)
     }
     return true;
 }
-}
+} // namespace
 
 int GetTransformVerticesOutputStride(const TransformVerticesSource& source)
 {

@@ -19,32 +19,32 @@ typedef void (*TransformVerticesFunc)(const void* srcBegin, const void* srcEnd, 
 typedef void (*TransformVerticesTangentFunc)(const void* srcBegin, const void* srcEnd, const void* passThrough,
                                              const Matrix4x4f& matrix, void* dst, int stride, const void* tangent);
 
-#define CORVANE_DECLARE_TRANSFORM_VERTICES(name)                                                                        \
-    void name(const void* srcBegin, const void* srcEnd, const void* passThrough, const Matrix4x4f& matrix, void* dst, \
+#define CORVANE_DECLARE_TRANSFORM_VERTICES(name)                                                                       \
+    void name(const void* srcBegin, const void* srcEnd, const void* passThrough, const Matrix4x4f& matrix, void* dst,  \
               int stride);
-#define CORVANE_DECLARE_TRANSFORM_VERTICES_TANGENT(name)                                                                \
-    void name(const void* srcBegin, const void* srcEnd, const void* passThrough, const Matrix4x4f& matrix, void* dst, \
+#define CORVANE_DECLARE_TRANSFORM_VERTICES_TANGENT(name)                                                               \
+    void name(const void* srcBegin, const void* srcEnd, const void* passThrough, const Matrix4x4f& matrix, void* dst,  \
               int stride, const void* tangent);
-#define CORVANE_DECLARE_TRANSFORM_VERTICES_SET(suffix)                                                                   \
-    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesP0##suffix)                                                     \
-    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesP1##suffix)                                                     \
-    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesP2##suffix)                                                     \
-    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesP3##suffix)                                                     \
-    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesP4##suffix)                                                     \
-    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesP5##suffix)                                                     \
-    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesPN0##suffix)                                                    \
-    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesPN1##suffix)                                                    \
-    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesPN2##suffix)                                                    \
-    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesPN3##suffix)                                                    \
-    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesPN4##suffix)                                                    \
-    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesPN5##suffix)                                                    \
-    CORVANE_DECLARE_TRANSFORM_VERTICES_TANGENT(TransformVerticesPNT0##suffix)                                           \
-    CORVANE_DECLARE_TRANSFORM_VERTICES_TANGENT(TransformVerticesPNT1##suffix)                                           \
-    CORVANE_DECLARE_TRANSFORM_VERTICES_TANGENT(TransformVerticesPNT2##suffix)                                           \
-    CORVANE_DECLARE_TRANSFORM_VERTICES_TANGENT(TransformVerticesPNT3##suffix)                                           \
-    CORVANE_DECLARE_TRANSFORM_VERTICES_TANGENT(TransformVerticesPNT4##suffix)                                           \
-    CORVANE_DECLARE_TRANSFORM_VERTICES_TANGENT(TransformVerticesPNT5##suffix)                                           \
-    void TransformVerticesPConstantColor##suffix(const void* srcBegin, const void* srcEnd, const void* texCoord,        \
+#define CORVANE_DECLARE_TRANSFORM_VERTICES_SET(suffix)                                                                 \
+    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesP0##suffix)                                                    \
+    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesP1##suffix)                                                    \
+    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesP2##suffix)                                                    \
+    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesP3##suffix)                                                    \
+    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesP4##suffix)                                                    \
+    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesP5##suffix)                                                    \
+    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesPN0##suffix)                                                   \
+    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesPN1##suffix)                                                   \
+    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesPN2##suffix)                                                   \
+    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesPN3##suffix)                                                   \
+    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesPN4##suffix)                                                   \
+    CORVANE_DECLARE_TRANSFORM_VERTICES(TransformVerticesPN5##suffix)                                                   \
+    CORVANE_DECLARE_TRANSFORM_VERTICES_TANGENT(TransformVerticesPNT0##suffix)                                          \
+    CORVANE_DECLARE_TRANSFORM_VERTICES_TANGENT(TransformVerticesPNT1##suffix)                                          \
+    CORVANE_DECLARE_TRANSFORM_VERTICES_TANGENT(TransformVerticesPNT2##suffix)                                          \
+    CORVANE_DECLARE_TRANSFORM_VERTICES_TANGENT(TransformVerticesPNT3##suffix)                                          \
+    CORVANE_DECLARE_TRANSFORM_VERTICES_TANGENT(TransformVerticesPNT4##suffix)                                          \
+    CORVANE_DECLARE_TRANSFORM_VERTICES_TANGENT(TransformVerticesPNT5##suffix)                                          \
+    void TransformVerticesPConstantColor##suffix(const void* srcBegin, const void* srcEnd, const void* texCoord,       \
                                                  const Matrix4x4f& matrix, void* dst, int stride, uint32_t color);
 
 // The kernels (vector forms where the build has them) and their plain forms with the same results.

@@ -39,8 +39,11 @@ struct alignas(16) AlignedMatrix
     Matrix4x4f m;
 };
 
-bool SameBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) { return a == b; }
+bool SameBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    return a == b;
 }
+} // namespace
 
 TEST(MatrixKernels, VectorFormsAreBitIdenticalToPlainForms)
 {
@@ -102,7 +105,8 @@ TEST(MatrixKernels, OutputMayAliasInputs)
 
     // The skinned-mesh code overwrites its bone matrices with the result.
     Matrix4x4f base = RandomMatrix(rng);
-    std::vector<Matrix4x4f> bones = {RandomMatrix(rng), RandomMatrix(rng)}, binds = {RandomMatrix(rng), RandomMatrix(rng)};
+    std::vector<Matrix4x4f> bones = {RandomMatrix(rng), RandomMatrix(rng)},
+                            binds = {RandomMatrix(rng), RandomMatrix(rng)};
     std::vector<Matrix4x4f> separate(2);
     MultiplyMatrixArrayByBase(&base, bones.data(), binds.data(), separate.data(), 2);
     MultiplyMatrixArrayByBase(&base, bones.data(), binds.data(), bones.data(), 2);
@@ -140,13 +144,13 @@ struct SkinCase
 };
 
 const SkinCase kSkinCases[] = {
-    {1, false, false, 3}, {1, true, false, 6}, {1, true, true, 10},
-    {2, false, false, 3}, {2, true, false, 6}, {2, true, true, 10},
-    {4, false, false, 3}, {4, true, false, 6}, {4, true, true, 10},
+    {1, false, false, 3}, {1, true, false, 6},  {1, true, true, 10}, {2, false, false, 3}, {2, true, false, 6},
+    {2, true, true, 10},  {4, false, false, 3}, {4, true, false, 6}, {4, true, true, 10},
 };
 
 // Influence records as the kernels read them, built from indexes and weights.
-std::vector<uint8_t> MakeInfluences(int bones, const std::vector<int>& indexes, const std::vector<float>& weights, int vertexCount)
+std::vector<uint8_t> MakeInfluences(int bones, const std::vector<int>& indexes, const std::vector<float>& weights,
+                                    int vertexCount)
 {
     int recordSize = bones == 1 ? 4 : bones * 8;
     std::vector<uint8_t> records(vertexCount * recordSize);
@@ -172,7 +176,7 @@ std::vector<uint8_t> RunSkin(SkinVerticesFunc kernel, const AlignedMatrix* bones
     kernel(&bones[0].m, in.data(), in.data() + in.size(), influences.data(), out.data());
     return out;
 }
-}
+} // namespace
 
 TEST(SkinningKernels, VectorFormsAreBitIdenticalAndWriteExactlyTheirVertices)
 {
@@ -226,11 +230,13 @@ TEST(SkinningKernels, VectorFormsAreBitIdenticalAndWriteExactlyTheirVertices)
                 EXPECT_TRUE(CompareApproximately(Vector3f(dst), blended.MultiplyPoint3(Vector3f(src)), 1e-3f));
                 if (c.normal)
                 {
-                    EXPECT_TRUE(CompareApproximately(Vector3f(dst + 3), blended.MultiplyVector3(Vector3f(src + 3)), 1e-3f));
+                    EXPECT_TRUE(
+                        CompareApproximately(Vector3f(dst + 3), blended.MultiplyVector3(Vector3f(src + 3)), 1e-3f));
                 }
                 if (c.tangent)
                 {
-                    EXPECT_TRUE(CompareApproximately(Vector3f(dst + 6), blended.MultiplyVector3(Vector3f(src + 6)), 1e-3f));
+                    EXPECT_TRUE(
+                        CompareApproximately(Vector3f(dst + 6), blended.MultiplyVector3(Vector3f(src + 6)), 1e-3f));
                     EXPECT_EQ(dst[9], src[9]);
                 }
             }
@@ -281,15 +287,17 @@ std::vector<uint8_t> RunStream(const StreamCase& c, bool plain, const std::vecto
     const uint8_t* end = begin + vertexCount * kSourceStride;
     const uint8_t* passThrough = begin + kPassThroughOffset;
     if (!c.normal)
-        (plain ? gTransformVerticesPScalar : gTransformVerticesP)[c.code](begin, end, passThrough, m, out.data(), kSourceStride);
+        (plain ? gTransformVerticesPScalar : gTransformVerticesP)[c.code](begin, end, passThrough, m, out.data(),
+                                                                          kSourceStride);
     else if (!c.tangent)
-        (plain ? gTransformVerticesPNScalar : gTransformVerticesPN)[c.code](begin, end, passThrough, m, out.data(), kSourceStride);
+        (plain ? gTransformVerticesPNScalar : gTransformVerticesPN)[c.code](begin, end, passThrough, m, out.data(),
+                                                                            kSourceStride);
     else
         (plain ? gTransformVerticesPNTScalar : gTransformVerticesPNT)[c.code](begin, end, passThrough, m, out.data(),
-                                                                            kSourceStride, begin + kTangentOffset);
+                                                                              kSourceStride, begin + kTangentOffset);
     return out;
 }
-}
+} // namespace
 
 TEST(TransformVerticesKernels, EveryTableEntryMatchesItsPlainFormAndTheOutputLayout)
 {
@@ -297,7 +305,8 @@ TEST(TransformVerticesKernels, EveryTableEntryMatchesItsPlainFormAndTheOutputLay
     Matrix4x4f m = RandomMatrix(rng);
     for (int code = 0; code < 6; ++code)
     {
-        for (StreamCase c : {StreamCase{code, false, false}, StreamCase{code, true, false}, StreamCase{code, true, true}})
+        for (StreamCase c :
+             {StreamCase{code, false, false}, StreamCase{code, true, false}, StreamCase{code, true, true}})
         {
             for (int vertexCount : {1, 3, 50})
             {
@@ -325,7 +334,8 @@ TEST(TransformVerticesKernels, EveryTableEntryMatchesItsPlainFormAndTheOutputLay
                     {
                         Vector3f n;
                         std::memcpy(&n, ov + 12, 12);
-                        EXPECT_TRUE(CompareApproximately(n, m.MultiplyVector3(Vector3f(reinterpret_cast<const float*>(sv + 12))), 1e-3f));
+                        EXPECT_TRUE(CompareApproximately(
+                            n, m.MultiplyVector3(Vector3f(reinterpret_cast<const float*>(sv + 12))), 1e-3f));
                         offset = 24;
                     }
                     EXPECT_EQ(0, std::memcmp(ov + offset, sv + kPassThroughOffset, code * 4));
@@ -415,7 +425,9 @@ TEST(TransformVerticesWithKernels, RoutesChannelsToTablesOrTheGeneralPath)
         int offset = c.normal ? 24 : 12;
         if (first)
         {
-            EXPECT_EQ(0, std::memcmp(out.data() + kCount / 2 * c.outStride + offset, first + kCount / 2 * kSourceStride, 4)) << c.name;
+            EXPECT_EQ(
+                0, std::memcmp(out.data() + kCount / 2 * c.outStride + offset, first + kCount / 2 * kSourceStride, 4))
+                << c.name;
         }
     }
 

@@ -50,7 +50,7 @@ std::vector<uint8_t> FloatBytes(std::initializer_list<float> values)
     std::memcpy(bytes.data(), values.begin(), bytes.size());
     return bytes;
 }
-}
+} // namespace
 
 TEST(MathTransfer, TypeTreesNameTypesFieldsAndFlags)
 {
@@ -65,7 +65,8 @@ TEST(MathTransfer, TypeTreesNameTypesFieldsAndFlags)
     };
 
     TypeTree tree;
-    auto check = [&tree](const Expected& e) {
+    auto check = [&tree](const Expected& e)
+    {
         EXPECT_EQ(tree.m_Type, e.type);
         EXPECT_EQ(tree.m_Version, e.version) << e.type;
         EXPECT_EQ(tree.m_MetaFlag & 0x200001u, e.metaFlag) << e.type;
@@ -102,9 +103,14 @@ TEST(MathTransfer, TypeTreesNameTypesFieldsAndFlags)
     check({"Rectf", 2, 0, {"x", "y", "width", "height"}, "float", 0});
     Matrix4x4f m = Matrix4x4f::identity;
     Describe(m, tree);
-    check({"Matrix4x4f", 1, 0, {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13", "e20", "e21", "e22", "e23",
-                                "e30", "e31", "e32", "e33"}, "float", 0});
-    EXPECT_EQ(tree.m_Children[1]->m_ByteOffset, 16);  // e01 is row 0, column 1
+    check({"Matrix4x4f",
+           1,
+           0,
+           {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13", "e20", "e21", "e22", "e23", "e30", "e31", "e32",
+            "e33"},
+           "float",
+           0});
+    EXPECT_EQ(tree.m_Children[1]->m_ByteOffset, 16); // e01 is row 0, column 1
 
     AABB box(Vector3f(1, 2, 3), Vector3f(4, 5, 6));
     Describe(box, tree);
@@ -121,7 +127,7 @@ TEST(MathTransfer, BinaryFormsRoundTripInTheirStoredOrder)
 {
     Matrix4x4f m(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
     std::vector<uint8_t> bytes = Write(m);
-    EXPECT_EQ(bytes, FloatBytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));  // row after row
+    EXPECT_EQ(bytes, FloatBytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})); // row after row
     Matrix4x4f readBack = Matrix4x4f::zero;
     Read(readBack, bytes);
     EXPECT_EQ(readBack, m);

@@ -13,7 +13,10 @@
 
 namespace
 {
-glm::mat4 ToGlm(const Matrix4x4f& m) { return glm::make_mat4(m.m_Data); }
+glm::mat4 ToGlm(const Matrix4x4f& m)
+{
+    return glm::make_mat4(m.m_Data);
+}
 
 Eigen::Matrix4d ToEigen(const Matrix4x4f& m)
 {
@@ -47,7 +50,7 @@ Vector3f RandomVector(std::mt19937& rng, float range = 10.0f)
     std::uniform_real_distribution<float> dist(-range, range);
     return Vector3f(dist(rng), dist(rng), dist(rng));
 }
-}
+} // namespace
 
 TEST(Matrix4x4f, LayoutIsColumnMajorWithTranslationAt12)
 {
@@ -133,7 +136,7 @@ TEST(Matrix4x4f, MultiplyMatrices3x4CombinesAffineParts)
     Matrix4x4f a, b, out;
     a.SetTRS(RandomVector(rng), RandomRotation(rng), Vector3f(1, 2, 3));
     b.SetTRS(RandomVector(rng), RandomRotation(rng), Vector3f(0.5f, 1, 2));
-    a.m_Data[3] = 7.0f;  // row 3 is ignored and rewritten
+    a.m_Data[3] = 7.0f; // row 3 is ignored and rewritten
     MultiplyMatrices3x4(a, b, out);
     Matrix4x4f affineA = a;
     affineA.m_Data[3] = 0.0f;
@@ -159,7 +162,7 @@ TEST(InvertMatrix4x4Full, MatchesEigenOnRandomMatricesAndWorksInPlace)
         Matrix4x4f m = RandomMatrix(rng);
         Eigen::Matrix4d expected = ToEigen(m).inverse();
         if (expected.cwiseAbs().maxCoeff() > 50.0)
-            continue;  // badly conditioned: float precision says nothing
+            continue; // badly conditioned: float precision says nothing
         Matrix4x4f inverse;
         ASSERT_TRUE(InvertMatrix4x4Full(m, inverse));
         for (int k = 0; k < 16; ++k)
@@ -174,10 +177,12 @@ TEST(InvertMatrix4x4Full, MatchesEigenOnRandomMatricesAndWorksInPlace)
 TEST(InvertMatrix4x4Full, NeedsRowExchangeForZeroLeadingPivot)
 {
     // A permutation: every column's pivot starts below the diagonal.
+    // clang-format off
     Matrix4x4f m(0, 1, 0, 0,
                  0, 0, 1, 0,
                  0, 0, 0, 1,
                  1, 0, 0, 0);
+    // clang-format on
     Matrix4x4f inverse;
     ASSERT_TRUE(InvertMatrix4x4Full(m, inverse));
     Matrix4x4f transposed = m;
@@ -229,9 +234,9 @@ TEST(InvertMatrix3DAffine, InvertsAffineMatricesAndRefusesNearSingularOnes)
         bool invertible;
     };
     const Case cases[] = {
-        {Vector3f(1, 1, 1e-13f), false},   // det^2 = 1e-26
+        {Vector3f(1, 1, 1e-13f), false}, // det^2 = 1e-26
         {Vector3f(0, 1, 1), false},
-        {Vector3f(1e-12f, 1, 1), true},    // det^2 = 1e-24
+        {Vector3f(1e-12f, 1, 1), true}, // det^2 = 1e-24
         {Vector3f(-1, 1, 1), true},
     };
     for (const Case& c : cases)

@@ -11,7 +11,10 @@
 
 namespace
 {
-Eigen::Quaternionf ToEigen(const Quaternionf& q) { return Eigen::Quaternionf(q.w, q.x, q.y, q.z); }
+Eigen::Quaternionf ToEigen(const Quaternionf& q)
+{
+    return Eigen::Quaternionf(q.w, q.x, q.y, q.z);
+}
 
 // Ry(y) * Rx(x) * Rz(z): z applied first.
 Eigen::Quaternionf EigenEuler(const Vector3f& e)
@@ -41,7 +44,7 @@ Quaternionf RandomRotation(std::mt19937& rng)
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     return Normalize(Quaternionf(dist(rng), dist(rng), dist(rng), dist(rng)));
 }
-}
+} // namespace
 
 TEST(Quaternionf, ProductAndRotationFollowHamiltonConvention)
 {
@@ -57,7 +60,8 @@ TEST(Quaternionf, ProductAndRotationFollowHamiltonConvention)
         EXPECT_NEAR(rotated.y, expected.y(), 1e-5f);
         EXPECT_NEAR(rotated.z, expected.z(), 1e-5f);
         // q1 * q2 applies q2 first.
-        EXPECT_TRUE(CompareApproximately(RotateVectorByQuat(a * b, v), RotateVectorByQuat(a, RotateVectorByQuat(b, v)), 1e-4f));
+        EXPECT_TRUE(
+            CompareApproximately(RotateVectorByQuat(a * b, v), RotateVectorByQuat(a, RotateVectorByQuat(b, v)), 1e-4f));
     }
 }
 

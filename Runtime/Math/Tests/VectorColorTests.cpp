@@ -34,8 +34,7 @@ TEST(OrthoNormalize, MakesAnOrthonormalPair)
         Vector3f a, b;
     };
     const Case cases[] = {
-        {Vector3f(3, 0, 0), Vector3f(1, 1, 0)},
-        {Vector3f(1, 2, 3), Vector3f(-2, 0.5f, 4)},
+        {Vector3f(3, 0, 0), Vector3f(1, 1, 0)},         {Vector3f(1, 2, 3), Vector3f(-2, 0.5f, 4)},
         {Vector3f(0, 0, 0), Vector3f(0, 5, 0)},         // zero first vector becomes (1, 0, 0)
         {Vector3f(0, 0, 2), Vector3f(0, 0, -7)},        // parallel: b becomes OrthoNormalVector(a)
         {Vector3f(0.000005f, 0, 0), Vector3f(1, 1, 1)}, // too short to normalise
@@ -61,7 +60,8 @@ TEST(OrthoNormalize, MakesAnOrthonormalPair)
 
 TEST(OrthoNormalVector, IsPerpendicularOnBothBranches)
 {
-    const Vector3f inputs[] = {Vector3f(0, 0, 1), Vector3f(0, 0.8f, -0.9f), Vector3f(1, 0, 0), Vector3f(0.3f, -0.4f, 0.5f)};
+    const Vector3f inputs[] = {Vector3f(0, 0, 1), Vector3f(0, 0.8f, -0.9f), Vector3f(1, 0, 0),
+                               Vector3f(0.3f, -0.4f, 0.5f)};
     for (const Vector3f& n : inputs)
     {
         Vector3f p = OrthoNormalVector(n);
@@ -82,7 +82,7 @@ TEST(NormalizeByLargestComponent, SurvivesHugeAndTinyVectors)
     };
     const Case cases[] = {
         {Vector3f(3, 4, 0), Vector3f(0.6f, 0.8f, 0), 5.0},
-        {Vector3f(-3e30f, 0, 4e30f), Vector3f(-0.6f, 0, 0.8f), 5e30},  // |v|^2 would overflow
+        {Vector3f(-3e30f, 0, 4e30f), Vector3f(-0.6f, 0, 0.8f), 5e30}, // |v|^2 would overflow
         {Vector3f(0, -2, 0), Vector3f(0, -1, 0), 2.0},
         {Vector3f(1e-3f, 1e-3f, 1e-3f), Normalize(Vector3f(1, 1, 1)), 1.7320508e-3},
     };
@@ -108,11 +108,8 @@ TEST(GammaToLinearSpace, PiecewiseCurve)
         float in, expected;
     };
     const Case cases[] = {
-        {0.0f, 0.0f},
-        {0.04045f, 0.04045f / 12.92f},
-        {0.5f, std::pow((0.5f + 0.055f) / 1.055f, 2.4f)},
-        {1.0f, 1.0f},
-        {2.0f, std::pow(2.0f, 2.4f)},
+        {0.0f, 0.0f}, {0.04045f, 0.04045f / 12.92f}, {0.5f, std::pow((0.5f + 0.055f) / 1.055f, 2.4f)},
+        {1.0f, 1.0f}, {2.0f, std::pow(2.0f, 2.4f)},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(GammaToLinearSpace(c.in), c.expected) << c.in;
@@ -136,8 +133,11 @@ TEST(ColorRGBA32, ConversionFromFloatRoundsAndClamps)
 namespace
 {
 int s_StoredColorSpace = kLinearColorSpace;
-int StoredColorSpace() { return s_StoredColorSpace; }
+int StoredColorSpace()
+{
+    return s_StoredColorSpace;
 }
+} // namespace
 
 TEST(GetActiveColorSpace, NeedsPlayerSettingsAndLinearSupport)
 {
