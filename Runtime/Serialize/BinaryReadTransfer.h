@@ -155,7 +155,7 @@ public:
 private:
     // False (and the stream out of bounds, reported) when `count` elements of `elementSize` bytes cannot follow.
     bool CheckArrayBytes(int32_t count, size_t elementSize);
-    // Reads (count, offset), copies the elements out of the active image and clears it; empty when there is none.
+    // Reads (count, offset), takes the elements from the active image and clears it; empty when there is none.
     template<class T>
     void ReadArrayFromResourceImage(T& data)
     {
@@ -172,8 +172,7 @@ private:
             data.clear();
             return;
         }
-        ResizeForRead(data, static_cast<size_t>(count));
-        std::memcpy(data.data(), bytes, static_cast<size_t>(count) * sizeof(Element));
+        AssignFromResourceImage(data, bytes, static_cast<size_t>(count));
     }
 
     CachedStreamReader m_Cache;

@@ -221,9 +221,7 @@ void CachedStreamReader::Align4()
 
 const void* CachedStreamReader::GetResourceImageData(size_t offset, size_t size)
 {
-    ResourceImage* image = m_ActiveResourceImage >= 0 && m_ActiveResourceImage < kResourceImageCount
-                               ? m_ResourceImageGroup.resourceImages[m_ActiveResourceImage]
-                               : nullptr;
+    ResourceImage* image = GetResourceImage(m_ActiveResourceImage);
     if (image == nullptr)
     {
         ErrorString("Resource image for '" + GetSourcePath() + "' couldn't be loaded!");
@@ -241,9 +239,7 @@ const void* CachedStreamReader::GetResourceImageData(size_t offset, size_t size)
 
 bool CachedStreamReader::GetStreamedResource(size_t offset, size_t size, StreamedResource& record)
 {
-    ResourceImage* image = m_ActiveResourceImage >= 0 && m_ActiveResourceImage < kResourceImageCount
-                               ? m_ResourceImageGroup.resourceImages[m_ActiveResourceImage]
-                               : nullptr;
+    ResourceImage* image = GetResourceImage(m_ActiveResourceImage);
     if (image == nullptr)
     {
         ErrorString("Resource image for '" + GetSourcePath() + "' couldn't be loaded!");

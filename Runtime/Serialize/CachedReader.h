@@ -65,6 +65,11 @@ public:
     void SetActiveResourceImage(ActiveResourceImage image) { m_ActiveResourceImage = image; }
     ActiveResourceImage GetActiveResourceImage() const { return m_ActiveResourceImage; }
     const ResourceImageGroup& GetResourceImageGroup() const { return m_ResourceImageGroup; }
+    // The file's image of that kind, or null when the file has none.
+    ResourceImage* GetResourceImage(ActiveResourceImage image) const
+    {
+        return image >= 0 && image < kResourceImageCount ? m_ResourceImageGroup.resourceImages[image] : nullptr;
+    }
     // Address of `size` bytes at `offset` in the active image, or null (reported) when there is none.
     const void* GetResourceImageData(size_t offset, size_t size);
     // Records where streamed data lives in the active image. Returns false (reported) when there is none.

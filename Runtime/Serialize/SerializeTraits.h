@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <list>
 #include <map>
@@ -259,6 +260,28 @@ struct SerializeTraits<std::pair<First, Second>>
         transfer.Transfer(data.second, "second");
     }
 };
+
+// Fills a container with `count` elements taken from resource-image bytes. Growable engine arrays reference the
+// image in place (it lives as long as the file that owns it, and a later growth copies); other containers copy.
+template<class Container>
+inline void AssignFromResourceImage(Container& data, const void* bytes, size_t count)
+{
+    data.resize(count);
+    if (count != 0)
+        std::memcpy(data.data(), bytes, count * sizeof(typename Container::value_type));
+}
+template<class T, size_t Alignment>
+inline void AssignFromResourceImage(dynamic_array<T, Alignment>& data, const void* bytes, size_t count)
+{
+    if (reinterpret_cast<uintptr_t>(bytes) % alignof(T) != 0)
+    {
+        data.resize_uninitialized(count);
+        std::memcpy(data.data(), bytes, count * sizeof(T));
+        return;
+    }
+    T* begin = static_cast<T*>(const_cast<void*>(bytes));
+    data.assign_external(begin, begin + count);
+}
 
 // Resizes a container for reading `count` elements (contents unspecified until read).
 template<class T, class A>

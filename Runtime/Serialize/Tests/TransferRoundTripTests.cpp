@@ -357,7 +357,7 @@ TEST(BinaryTransfer, ArraysComeFromTheActiveResourceImage)
     ResourceImageGroup group;
     group.resourceImages[kGPUResourceImage] = &image;
 
-    const std::vector<uint8_t> bytes = Bytes().u32(3).u32(8).u32(2).u32(0).u32(0).data;
+    const std::vector<uint8_t> bytes = Bytes().u32(3).u32(8).u32(2).u32(0).u32(0).u32(2).u32(12).data;
     MemoryCacheReader source(bytes);
     BinaryReadTransfer transfer;
     transfer.GetCachedReader().InitRead(source, 0, bytes.size());
@@ -373,6 +373,15 @@ TEST(BinaryTransfer, ArraysComeFromTheActiveResourceImage)
     std::vector<int> inlineInts;
     transfer.Transfer(inlineInts, "inline");
     EXPECT_EQ((std::vector<int>{0, 0}), inlineInts);
+
+    // The engine's own arrays point into the image instead of copying it.
+    dynamic_array<float> referenced;
+    transfer.SetActiveResourceImage(kGPUResourceImage);
+    transfer.Transfer(referenced, "m_Referenced");
+    ASSERT_EQ(2u, referenced.size());
+    EXPECT_FALSE(referenced.owns_data());
+    EXPECT_EQ(static_cast<const void*>(image.GetData() + 12), static_cast<const void*>(referenced.data()));
+    EXPECT_EQ(2.5f, referenced[0]);
 
     // Without an image the array stays empty and the reader says why.
     BinaryReadTransfer orphan;
