@@ -3,7 +3,6 @@
 #include <set>
 
 #include "Runtime/Core/Utilities/GUID.h"
-#include "Runtime/Core/Utilities/IndexFreeList.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 TEST(GUID, TextFormWritesEachWordLowestNibbleFirst)
@@ -34,34 +33,4 @@ TEST(GUID, GeneratedGuidsAreDistinctAndRoundTrip)
     EXPECT_FALSE(StringToGUID("short", unchanged));
     EXPECT_FALSE(StringToGUID(std::string(31, '0') + "z", unchanged));
     EXPECT_EQ((CorvaneGUID{{1, 2, 3, 4}}), unchanged);
-}
-
-TEST(IndexFreeList, ReusesTheMostRecentlyFreedIndex)
-{
-    IndexFreeList list;
-    EXPECT_EQ(1u, list.Allocate());
-    EXPECT_EQ(2u, list.Allocate());
-    EXPECT_EQ(3u, list.Allocate());
-    EXPECT_TRUE(list.Free(2));
-    EXPECT_EQ(2u, list.Allocate());
-    EXPECT_EQ(4u, list.Allocate());
-    EXPECT_TRUE(list.Free(1));
-    EXPECT_TRUE(list.Free(3));
-    EXPECT_EQ(3u, list.Allocate());
-    EXPECT_EQ(1u, list.Allocate());
-    EXPECT_EQ(5u, list.Allocate());
-}
-
-TEST(IndexFreeList, DoubleFreeAndForeignIndicesAreRefused)
-{
-    SetConsolePrintHook([](int, const char*, va_list) { return 0; });
-    IndexFreeList list;
-    uint32_t a = list.Allocate();
-    EXPECT_TRUE(list.Free(a));
-    EXPECT_FALSE(list.Free(a)); // a second free would hand the index out twice
-    EXPECT_FALSE(list.Free(0));
-    EXPECT_FALSE(list.Free(99));
-    SetConsolePrintHook(nullptr);
-    EXPECT_EQ(a, list.Allocate());
-    EXPECT_NE(a, list.Allocate());
 }

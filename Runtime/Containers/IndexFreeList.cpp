@@ -1,9 +1,9 @@
-#include "Runtime/Core/Utilities/IndexFreeList.h"
+#include "Runtime/Containers/IndexFreeList.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 
 IndexFreeList::IndexFreeList()
-    : m_Next(1, 0), m_InUse(1, true), m_Head(1)
+    : m_Next(1, 0u, kMemDynamicArrayId), m_InUse(1, uint8_t(1), kMemDynamicArrayId), m_Head(1)
 {
 }
 
@@ -12,11 +12,11 @@ uint32_t IndexFreeList::Allocate()
     if (m_Head == m_Next.size())
     {
         m_Next.push_back(m_Head + 1);
-        m_InUse.push_back(false);
+        m_InUse.push_back(0);
     }
     uint32_t index = m_Head;
     m_Head = m_Next[index];
-    m_InUse[index] = true;
+    m_InUse[index] = 1;
     return index;
 }
 
@@ -28,7 +28,7 @@ bool IndexFreeList::Free(uint32_t index)
         return false;
     }
     m_Next[index] = m_Head;
-    m_InUse[index] = false;
+    m_InUse[index] = 0;
     m_Head = index;
     return true;
 }

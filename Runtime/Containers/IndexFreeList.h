@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "Runtime/Containers/dynamic_array.h"
 
 class IndexFreeList
 {
@@ -14,7 +15,7 @@ public:
     bool Free(uint32_t index);
 
 private:
-    std::vector<uint32_t> m_Next;
-    std::vector<bool> m_InUse;
+    dynamic_array<uint32_t> m_Next;
+    dynamic_array<uint8_t> m_InUse;
     uint32_t m_Head;
 };
