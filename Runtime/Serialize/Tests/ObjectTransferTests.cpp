@@ -227,6 +227,22 @@ TEST_F(ObjectTransfer, ObjectsRoundTripThroughAByteBuffer)
     EXPECT_TRUE(copy->awakeModes.empty()); // reading alone wakes nothing
 }
 
+TEST_F(ObjectTransfer, ReadingPastTheBufferIsReported)
+{
+    // "m_Name" holds one character; its padding already runs past the 5-byte buffer.
+    dynamic_array<uint8_t> buffer;
+    for (uint8_t byte : {uint8_t(1), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t('a')})
+        buffer.push_back(byte);
+    SerializeTestOther* other = Make<SerializeTestOther>();
+    other->m_Health = 3;
+    ConsoleCapture console;
+    ReadObjectFromVector(other, buffer, 0);
+    EXPECT_TRUE(console.Contains("The file 'MemoryStream' is corrupted!"));
+    EXPECT_TRUE(console.Contains("Error while reading serialized data."));
+    EXPECT_STREQ("a", other->GetName());
+    EXPECT_EQ(0, other->m_Health);
+}
+
 TEST_F(ObjectTransfer, FileReferencesGoThroughThePersistentManager)
 {
     FakeFileIdentities identities;
