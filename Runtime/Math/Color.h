@@ -190,8 +190,8 @@ inline float LinearToGammaSpace(float c)
     if (c <= 0.0031308f)
         return 12.92f * c;
     if (c < 1.0f)
-        return 1.055f * std::pow(c, 0.41666f) - 0.055f;
-    return std::pow(c, 0.41666f);
+        return 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+    return std::pow(c, 1.0f / 2.4f);
 }
 // Red, green and blue converted; alpha unchanged.
 inline ColorRGBAf GammaToLinearSpace(const ColorRGBAf& c)

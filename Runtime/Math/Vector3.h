@@ -2,6 +2,8 @@
 // OrthoNormalize, OrthoNormalVector and NormalizeByLargestComponent (Vector3.cpp).
 #pragma once
 
+#include <limits>
+
 #include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Math/MathTransfer.h"
 
@@ -84,14 +86,15 @@ template <class TransferFunction> void Vector3f::Transfer(TransferFunction& tran
 }
 
 inline constexpr float Vector3f::epsilon = 0.00001f;
-inline constexpr float Vector3f::infinity = __builtin_huge_valf();
+inline constexpr float Vector3f::infinity = std::numeric_limits<float>::infinity();
 inline constexpr Vector3f Vector3f::zero = Vector3f(0.0f, 0.0f, 0.0f);
 inline constexpr Vector3f Vector3f::one = Vector3f(1.0f, 1.0f, 1.0f);
 inline constexpr Vector3f Vector3f::xAxis = Vector3f(1.0f, 0.0f, 0.0f);
 inline constexpr Vector3f Vector3f::yAxis = Vector3f(0.0f, 1.0f, 0.0f);
 inline constexpr Vector3f Vector3f::zAxis = Vector3f(0.0f, 0.0f, 1.0f);
 inline constexpr Vector3f Vector3f::infinityVec =
-    Vector3f(__builtin_huge_valf(), __builtin_huge_valf(), __builtin_huge_valf());
+    Vector3f(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+             std::numeric_limits<float>::infinity());
 
 inline Vector3f operator+(const Vector3f& a, const Vector3f& b)
 {
