@@ -63,9 +63,14 @@ void CachedStreamReader::InitRead(CacheReaderBase& cacher, size_t position, size
 
 size_t CachedStreamReader::End()
 {
+    if (m_Cacher == nullptr)
+        return 0;
     OutOfBoundsCheck(GetPosition(), 0);
     const size_t position = GetPosition();
     UnlockBlock();
+    // Nothing may be read from the released block: later reads find no source and yield zeros.
+    m_ActiveCurrent = m_CacheStart = m_CacheEnd = nullptr;
+    m_Cacher = nullptr;
     return position;
 }
 
@@ -78,7 +83,7 @@ size_t CachedStreamReader::GetPosition() const
 
 bool CachedStreamReader::OutOfBoundsCheck(size_t position, size_t size)
 {
-    if (m_OutOfBounds)
+    if (m_OutOfBounds || m_Cacher == nullptr)
         return false;
     const size_t endPosition = position + size;
     const size_t fileLength = m_Cacher->GetFileLength();
@@ -162,7 +167,7 @@ void CachedStreamReader::ReadAcrossBlocks(void* data, size_t size)
 
 void CachedStreamReader::ReadDirect(void* data, size_t size)
 {
-    if (m_ActiveCurrent + size <= m_CacheEnd)
+    if (size <= RemainingInBlock())
     {
         if (size != 0)
             std::memcpy(data, m_ActiveCurrent, size);
@@ -207,7 +212,7 @@ void CachedStreamReader::ReadDirect(void* data, size_t size)
 
 void CachedStreamReader::Skip(size_t size)
 {
-    if (m_ActiveCurrent + size <= m_CacheEnd)
+    if (size <= RemainingInBlock())
         m_ActiveCurrent += size;
     else
         SetPosition(GetPosition() + size);

@@ -30,7 +30,9 @@ public:
     template<class T>
     void Read(T& data)
     {
-        if (m_ActiveCurrent + sizeof(T) <= m_CacheEnd)
+        // Compared as a signed distance: the cursor may sit past the block end after an Align4, and empty
+        // blocks have no address at all.
+        if (m_CacheEnd - m_ActiveCurrent >= static_cast<ptrdiff_t>(sizeof(T)))
         {
             std::memcpy(&data, m_ActiveCurrent, sizeof(T));
             m_ActiveCurrent += sizeof(T);
@@ -83,6 +85,11 @@ private:
     void LockBlock(size_t block);
     void UnlockBlock();
     void ZeroFill(void* data, size_t size) { std::memset(data, 0, size); }
+    size_t RemainingInBlock() const
+    {
+        const ptrdiff_t remaining = m_CacheEnd - m_ActiveCurrent;
+        return remaining > 0 ? static_cast<size_t>(remaining) : 0;
+    }
 
     uint8_t* m_ActiveCurrent = nullptr;
     uint8_t* m_CacheStart = nullptr;

@@ -26,7 +26,11 @@ bool CachedStreamWriter::CompleteWriting()
     if (m_Block >= 0)
         m_Cacher->UnlockCacheBlock(static_cast<size_t>(m_Block));
     m_Block = -1;
-    return m_Cacher->CompleteWriting(position);
+    CacheWriterBase* cacher = m_Cacher;
+    // The sink may move or shrink its storage now: later writes must not reach the released block.
+    m_ActiveWriter = m_CacheStart = m_CacheEnd = nullptr;
+    m_Cacher = nullptr;
+    return cacher->CompleteWriting(position);
 }
 
 size_t CachedStreamWriter::GetPosition() const
@@ -50,6 +54,9 @@ void CachedStreamWriter::SetPosition(size_t position)
 
 void CachedStreamWriter::WriteAcrossBlocks(const void* data, size_t size)
 {
+    if (m_Cacher == nullptr || m_Block < 0)
+        return; // not started, or already completed
+
     const uint8_t* in = static_cast<const uint8_t*>(data);
     const size_t position = GetPosition();
     const size_t fits = std::min(size, static_cast<size_t>(m_CacheEnd - m_ActiveWriter));
@@ -62,7 +69,7 @@ void CachedStreamWriter::WriteAcrossBlocks(const void* data, size_t size)
 
 void CachedStreamWriter::WriteBytes(const void* data, size_t size)
 {
-    if (m_ActiveWriter + size < m_CacheEnd)
+    if (m_CacheEnd - m_ActiveWriter > 0 && size < static_cast<size_t>(m_CacheEnd - m_ActiveWriter))
     {
         if (size != 0)
             std::memcpy(m_ActiveWriter, data, size);

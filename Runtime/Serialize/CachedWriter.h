@@ -25,7 +25,7 @@ public:
     template<class T>
     void Write(const T& data)
     {
-        if (m_ActiveWriter + sizeof(T) < m_CacheEnd)
+        if (m_CacheEnd - m_ActiveWriter > static_cast<ptrdiff_t>(sizeof(T)))
         {
             std::memcpy(m_ActiveWriter, &data, sizeof(T));
             m_ActiveWriter += sizeof(T);

@@ -110,6 +110,8 @@ public:
     template<class PPtrType>
     void TransferPPtr(PPtrType& reference)
     {
+        if (m_GenerateIDFunctor == nullptr)
+            return;
         const int remapped = m_GenerateIDFunctor->GenerateInstanceID(reference.GetInstanceID(), m_CachedMetaMaskStackTop);
         if (m_ReadPPtrs)
             reference.SetInstanceID(remapped);

@@ -431,3 +431,42 @@ TEST(CachedStreamReader, ResourceImageDataNeedsAnActiveImageWithTheBytes)
     EXPECT_EQ(20u, record.m_Size);
     reader.End();
 }
+
+TEST(CachedStreams, CursorsAreInertOutsideTheirTransfer)
+{
+    // An empty source: the first read is out of bounds and reads zeros.
+    const std::vector<uint8_t> empty;
+    MemoryCacheReader emptySource(empty);
+    CachedStreamReader reader;
+    reader.InitRead(emptySource, 0, 0);
+    ConsoleCapture console;
+    uint32_t value = 7;
+    reader.Read32(value);
+    EXPECT_EQ(0u, value);
+    EXPECT_EQ(2u, console.size()); // past the source and past the object
+    reader.End();
+
+    // After End nothing is read from the released block.
+    const std::vector<uint8_t> bytes = Pattern(16);
+    MemoryCacheReader source(bytes);
+    reader.InitRead(source, 0, bytes.size());
+    reader.Read32(value);
+    EXPECT_EQ(PatternWord(0), value);
+    reader.End();
+    console.clear();
+    reader.Read32(value);
+    EXPECT_EQ(0u, value);
+    EXPECT_EQ(0, source.GetLockCount());
+
+    // After CompleteWriting the buffer is cut to size; later writes must not land in it.
+    dynamic_array<uint8_t> buffer;
+    MemoryCacheWriter sink(buffer);
+    CachedStreamWriter writer;
+    writer.InitWrite(sink);
+    writer.Write32(0x11223344);
+    ASSERT_TRUE(writer.CompleteWriting());
+    writer.Write32(0x55667788);
+    writer.WriteBytes(bytes.data(), bytes.size());
+    EXPECT_EQ(4u, buffer.size());
+    EXPECT_EQ(0, sink.GetLockCount());
+}
