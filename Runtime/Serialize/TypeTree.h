@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Serialize/TransferMetaFlags.h"
+
+// Names and type names of nodes, allocated under the type-tree label like the nodes themselves.
+typedef std::basic_string<char, std::char_traits<char>, STLAllocator<char, kMemTypeTreeId>> TypeTreeString;
 
 // A node owns its children (allocated under the type-tree memory label). The root describes the whole object:
 // name "Base", type the class name, version the class's serialization version.
@@ -27,10 +31,10 @@ public:
     // Frees the children of `node` recursively with their strings.
     static void FreeChildren(TypeTree& node);
 
-    std::vector<TypeTree*> m_Children;
+    std::vector<TypeTree*, STLAllocator<TypeTree*, kMemTypeTreeId>> m_Children;
     TypeTree* m_Father = nullptr;
-    std::string m_Type;
-    std::string m_Name;
+    TypeTreeString m_Type;
+    TypeTreeString m_Name;
     int32_t m_ByteSize = -1; // -1 when variable
     int32_t m_Index = -1;    // creation order within the tree, root first, depth first; -1 when none
     int32_t m_IsArray = 0;
