@@ -8,7 +8,8 @@
 
 const char* const kResourceImageSuffixes[kResourceImageCount] = {"resG", "res", "resS"};
 
-ResourceImage::ResourceImage(const std::string& path, bool streamed) : m_Path(path), m_Streamed(streamed)
+ResourceImage::ResourceImage(const std::string& path, bool streamed)
+    : m_Data(kMemResource), m_Path(path), m_Streamed(streamed)
 {
     std::error_code error;
     uintmax_t length = std::filesystem::file_size(path, error);
@@ -16,7 +17,7 @@ ResourceImage::ResourceImage(const std::string& path, bool streamed) : m_Path(pa
     if (streamed)
         return;
 
-    m_Data.resize(m_Size);
+    m_Data.resize_initialized(m_Size, 0);
     size_t arrived = 0;
     if (std::FILE* file = std::fopen(path.c_str(), "rb"))
     {

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/Utilities/NonCopyable.h"
 
 // Which of a file's three resource images a transfer takes its next array from. The suffixes are joined to the
@@ -33,7 +33,7 @@ public:
     bool IsStreamed() const { return m_Streamed; }
 
 private:
-    std::vector<uint8_t> m_Data;
+    dynamic_array<uint8_t> m_Data;
     size_t m_Size = 0;
     std::string m_Path;
     bool m_Streamed;

@@ -33,7 +33,7 @@ class SerializeTestAsset : public NamedObject
 public:
     explicit SerializeTestAsset(MemoryLabel label, CreationMode mode = kCreateDefault) : NamedObject(label, mode) {}
     void AwakeAfterLoad(AwakeMode mode) override { awakeModes.push_back(mode); }
-    void SetNameForTest(const char* name) { m_Name = name; }
+    void SetNameForTest(const char* name) { SetName(name); }
 
     int m_Health = 0;
     std::vector<float> m_Weights;
