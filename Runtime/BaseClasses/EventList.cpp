@@ -8,45 +8,25 @@ namespace
 EventManager* gEventManager = nullptr;
 }
 
-EventManager::EventManager() {}
-
-EventManager::~EventManager()
+EventManager::EventManager()
+    : m_Pool(false, "EventManager", int(sizeof(ObjectEventEntry)), kBubbleSize, kMemPoolAllocId)
 {
-    for (void* bubble : m_Bubbles)
-        FreeObjectMemory(bubble, kMemPoolAllocId);
 }
 
 ObjectEventEntry* EventManager::AllocateEntry()
 {
-    if (m_FreeList == nullptr)
-    {
-        void* bubble = AllocateObjectMemory(kBubbleSize, kMemPoolAllocId, 16);
-        if (bubble == nullptr)
-            return nullptr;
-        m_Bubbles.push_back(bubble);
-        const size_t blockSize = sizeof(ObjectEventEntry);
-        char* bytes = static_cast<char*>(bubble);
-        // Thread the new blocks onto the free list in address order, so that entries are handed out ascending.
-        for (size_t i = kBubbleSize / blockSize; i-- > 0;)
-        {
-            FreeBlock* block = reinterpret_cast<FreeBlock*>(bytes + i * blockSize);
-            block->next = m_FreeList;
-            m_FreeList = block;
-        }
-    }
-    FreeBlock* block = m_FreeList;
-    m_FreeList = block->next;
+    void* block = m_Pool.Allocate();
+    if (block == nullptr)
+        return nullptr;
     ++m_AllocatedCount;
-    return reinterpret_cast<ObjectEventEntry*>(block);
+    return static_cast<ObjectEventEntry*>(block);
 }
 
 void EventManager::FreeEntry(ObjectEventEntry* entry)
 {
     if (entry == nullptr)
         return;
-    FreeBlock* block = reinterpret_cast<FreeBlock*>(entry);
-    block->next = m_FreeList;
-    m_FreeList = block;
+    m_Pool.Deallocate(entry);
     --m_AllocatedCount;
 }
 

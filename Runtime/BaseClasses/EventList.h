@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Containers/MemoryPool.h"
 
 struct ObjectEventEntry
 {
@@ -15,13 +15,12 @@ struct ObjectEventEntry
     ObjectEventCallback* callback;
 };
 
-// Fixed-block pool of event entries, named "EventManager". Blocks are carved from bubbles of 4096 bytes; freed
-// blocks are reused, bubbles are released with the pool.
+// The fixed-block pool of event entries, "EventManager": one entry per block, bubbles of 4096 bytes under
+// "PoolAlloc"; freed blocks are reused, bubbles are released with the pool.
 class EventManager
 {
 public:
     EventManager();
-    ~EventManager();
     EventManager(const EventManager&) = delete;
     EventManager& operator=(const EventManager&) = delete;
 
@@ -29,21 +28,16 @@ public:
     void FreeEntry(ObjectEventEntry* entry);
 
     const char* GetName() const { return "EventManager"; }
-    size_t GetBlockSize() const { return sizeof(ObjectEventEntry); }
+    size_t GetBlockSize() const { return size_t(m_Pool.GetBlockSize()); }
     size_t GetAllocatedCount() const { return m_AllocatedCount; }
-    size_t GetBubbleCount() const { return m_Bubbles.size(); }
+    size_t GetBubbleCount() const { return m_Pool.GetBubbleCount(); }
 
 private:
     enum
     {
         kBubbleSize = 4096
     };
-    struct FreeBlock
-    {
-        FreeBlock* next;
-    };
-    FreeBlock* m_FreeList = nullptr;
-    std::vector<void*> m_Bubbles;
+    MemoryPool m_Pool;
     size_t m_AllocatedCount = 0;
 };
 

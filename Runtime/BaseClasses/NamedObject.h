@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/Containers/ConstantString.h"
 #include "Runtime/Serialize/TransferMetaFlags.h"
 
 class NamedObject : public EditorExtension
@@ -15,7 +16,7 @@ public:
     ~NamedObject() override {}
 
     const char* GetName() const override { return m_Name.c_str(); }
-    // Nothing happens when the name is unchanged (byte-wise).
+    // Nothing happens when the name is unchanged (byte-wise); otherwise a copy under the object's own label.
     void SetName(const char* name) override;
 
     // The serialized base fields; asset classes call this first from their own Transfer. NamedObject is abstract,
@@ -24,13 +25,27 @@ public:
     void Transfer(TransferFunction& transfer);
 
 protected:
-    std::string m_Name;
+    ConstantString m_Name;
 };
 
-// A string (count, bytes) followed by padding to 4; the string's transfer pads.
+// A string (count, bytes) followed by padding to 4; the string's transfer pads. The name holds no reference, so
+// the remapping visitor has nothing to visit. Reading goes through a temporary so that the stored copy carries the
+// object's own label.
 template<class TransferFunction>
 void NamedObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Name, "m_Name", kMetaHidden);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    else if constexpr (TransferFunction::IsReading())
+    {
+        std::string name;
+        transfer.Transfer(name, "m_Name", kMetaHidden);
+        SetName(name.c_str());
+    }
+    else
+    {
+        std::string name(m_Name.c_str());
+        transfer.Transfer(name, "m_Name", kMetaHidden);
+    }
 }

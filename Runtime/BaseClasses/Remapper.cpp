@@ -5,7 +5,21 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Word.h"
 
-Remapper::Remapper() {}
+namespace
+{
+// Both maps' nodes hold the same 12 bytes of (identifier, ID) or (ID, identifier) after a tree node's colour and
+// three links. A larger node would simply bypass the pool.
+constexpr int kRemapperNodeSize =
+    int(4 * sizeof(void*) + sizeof(std::pair<const int32_t, SerializedObjectIdentifier>) + 7) & ~7;
+} // namespace
+
+Remapper::Remapper()
+    : m_Pool(false, "Remapper pool", kRemapperNodeSize, 16384, kMemSerializationId)
+    , m_SerializedObjectToInstanceID(std::less<SerializedObjectIdentifier>(),
+                                     SerializedObjectToInstanceIDMap::allocator_type(&m_Pool))
+    , m_InstanceIDToSerializedObject(std::less<int32_t>(), InstanceIDToSerializedObjectMap::allocator_type(&m_Pool))
+{
+}
 
 Remapper::~Remapper() {}
 

@@ -8,6 +8,44 @@
 #include <map>
 
 #include "Runtime/BaseClasses/SerializedObjectIdentifier.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Containers/MemoryPool.h"
+
+// Takes single map nodes from the remapper's pool; anything larger goes to the label allocator.
+template<class T>
+struct RemapperNodeAllocator
+{
+    typedef T value_type;
+    template<class U>
+    struct rebind
+    {
+        typedef RemapperNodeAllocator<U> other;
+    };
+
+    explicit RemapperNodeAllocator(MemoryPool* pool) : m_Pool(pool) {}
+    template<class U>
+    RemapperNodeAllocator(const RemapperNodeAllocator<U>& other) : m_Pool(other.m_Pool) {}
+
+    T* allocate(size_t count)
+    {
+        if (count * sizeof(T) <= size_t(m_Pool->GetBlockSize()))
+            return static_cast<T*>(m_Pool->Allocate(count * sizeof(T)));
+        return static_cast<T*>(AllocateWithLabel(count * sizeof(T), kMemSerializationId, 16, "", __LINE__));
+    }
+    void deallocate(T* block, size_t count)
+    {
+        if (count * sizeof(T) <= size_t(m_Pool->GetBlockSize()))
+            m_Pool->Deallocate(block);
+        else
+            FreeWithLabel(block, kMemSerializationId);
+    }
+    template<class U>
+    bool operator==(const RemapperNodeAllocator<U>& other) const { return m_Pool == other.m_Pool; }
+    template<class U>
+    bool operator!=(const RemapperNodeAllocator<U>& other) const { return m_Pool != other.m_Pool; }
+
+    MemoryPool* m_Pool;
+};
 
 class Remapper
 {
@@ -41,8 +79,17 @@ public:
     size_t GetMappedCount() const { return m_InstanceIDToSerializedObject.size(); }
 
 private:
-    std::map<SerializedObjectIdentifier, int32_t> m_SerializedObjectToInstanceID;
-    std::map<int32_t, SerializedObjectIdentifier> m_InstanceIDToSerializedObject;
+    typedef std::map<SerializedObjectIdentifier, int32_t, std::less<SerializedObjectIdentifier>,
+                     RemapperNodeAllocator<std::pair<const SerializedObjectIdentifier, int32_t>>>
+        SerializedObjectToInstanceIDMap;
+    typedef std::map<int32_t, SerializedObjectIdentifier, std::less<int32_t>,
+                     RemapperNodeAllocator<std::pair<const int32_t, SerializedObjectIdentifier>>>
+        InstanceIDToSerializedObjectMap;
+
+    // Declared first: the maps take their nodes from it and are destroyed before it.
+    MemoryPool m_Pool;
+    SerializedObjectToInstanceIDMap m_SerializedObjectToInstanceID;
+    InstanceIDToSerializedObjectMap m_InstanceIDToSerializedObject;
     int32_t m_HighestInstanceID = 0;
     int32_t m_FirstPreallocated = 0;
     int32_t m_LastPreallocated = 0;

@@ -140,3 +140,24 @@ TEST_F(RemapperTest, ADamagedHighestPathIDReservesNothing)
     EXPECT_FALSE(remapper.IsInPreallocatedRange(2));
     EXPECT_EQ(remapper.SerializedObjectToInstanceID(Id(1, 0)), 2);
 }
+
+TEST_F(RemapperTest, ManyEntriesComeAndGoWithoutDisturbingTheRest)
+{
+    // The maps' nodes come from the remapper's own pool; a churn of entries must leave lookups intact.
+    std::vector<int> ids;
+    for (int i = 0; i < 2000; ++i)
+        ids.push_back(remapper.SerializedObjectToInstanceID(Id(i % 7, i)));
+    for (int i = 0; i < 2000; i += 2)
+        remapper.RemoveInstanceID(ids[size_t(i)]);
+    for (int i = 0; i < 2000; ++i)
+    {
+        SerializedObjectIdentifier found;
+        EXPECT_EQ(remapper.InstanceIDToSerializedObjectIdentifier(ids[size_t(i)], found), i % 2 == 1) << i;
+        if (i % 2 == 1)
+        {
+            EXPECT_EQ(found, Id(i % 7, i));
+        }
+    }
+    EXPECT_EQ(remapper.GetMappedCount(), 1000u);
+    EXPECT_EQ(remapper.SerializedObjectToInstanceID(Id(0, 0)), 4002);
+}
