@@ -28,7 +28,7 @@ class FileTestAsset : public NamedObject
     DECLARE_OBJECT_SERIALIZE()
 public:
     explicit FileTestAsset(MemoryLabel label, CreationMode mode = kCreateDefault) : NamedObject(label, mode) {}
-    void SetNameForTest(const std::string& name) { m_Name = name; }
+    void SetNameForTest(const std::string& name) { SetName(name.c_str()); }
 
     int32_t m_Value = 0;
     std::vector<int32_t> m_List;
