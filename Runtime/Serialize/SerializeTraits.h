@@ -315,3 +315,23 @@ struct SerializeTraits<PPtr<T>>
         transfer.TransferPPtr(data);
     }
 };
+
+// Cached references hold a pointer or an instance ID; they are stored exactly like the PPtr of their class.
+template<class T>
+class CachedPtr;
+template<class T>
+struct SerializeTraits<CachedPtr<T>>
+{
+    static const char* GetTypeString(const void* = nullptr)
+    {
+        static const std::string name = std::string("PPtr<") + T::GetClassStringStatic() + ">";
+        return name.c_str();
+    }
+    static constexpr bool MightContainPPtr() { return true; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    template<class TransferFunction>
+    static void Transfer(CachedPtr<T>& data, TransferFunction& transfer)
+    {
+        transfer.TransferPPtr(data);
+    }
+};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Serialize/Tests/ConsoleCapture.h"
 #include "Runtime/Serialize/Tests/TransferTestSupport.h"
 
@@ -487,4 +488,46 @@ TEST(RemapPPtrTransfer, MetaFlagStackCombinesAndRestores)
     transfer.PopMetaFlag();
     transfer.PopMetaFlag(); // one too many keeps the bottom entry
     EXPECT_EQ(0u, transfer.GetMetaFlags());
+}
+
+namespace
+{
+struct WithCachedReference
+{
+    DECLARE_TRANSFER(WithCachedReference)
+    CachedPtr<Object> cached;
+};
+template<class TransferFunction>
+void WithCachedReference::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(cached);
+}
+} // namespace
+
+TEST(CachedPtrTransfer, IsStoredAndRemappedLikeAReference)
+{
+    WithCachedReference value;
+    value.cached.SetInstanceID(-20);
+    const std::vector<uint8_t> bytes = WriteToBytes(value);
+    EXPECT_EQ(Bytes().u32(uint32_t(-20)).u32(0).data, bytes);
+
+    WithCachedReference copy;
+    ReadFromBytes(copy, bytes);
+    EXPECT_EQ(-20, copy.cached.GetInstanceID());
+
+    RecordingFunctor functor;
+    RemapPPtrTransfer remap(0, true);
+    remap.SetGenerateIDFunctor(&functor);
+    remap.Transfer(copy, "Base");
+    EXPECT_EQ(980, copy.cached.GetInstanceID());
+
+    TypeTree tree;
+    TypeTreeTransfer describe(tree, 0, &value, int(sizeof(value)));
+    describe.Transfer(value, "Base");
+    const TypeTree* node = FindTypeTreeNode(tree, "cached");
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ("PPtr<Object>", node->m_Type);
+    EXPECT_EQ(8, node->m_ByteSize);
+    ASSERT_EQ(2u, node->m_Children.size());
+    EXPECT_EQ("m_PathID", node->m_Children[1]->m_Name);
 }
