@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferMetaFlags.h"
 
 class GameObject;
@@ -75,5 +76,4 @@ void Component::Transfer(TransferFunction& transfer)
 }
 
 // The reference's type name needs the complete GameObject class wherever a Transfer is instantiated.
-#include "Runtime/GameObjects/CachedPtrTransfer.h"
 #include "Runtime/GameObjects/GameObject.h"

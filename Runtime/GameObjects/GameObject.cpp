@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Word.h"
-#include "Runtime/GameObjects/CachedPtrTransfer.h"
 #include "Runtime/GameObjects/Transform.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"

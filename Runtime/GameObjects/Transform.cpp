@@ -7,7 +7,6 @@
 #include <type_traits>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/GameObjects/CachedPtrTransfer.h"
 #include "Runtime/GameObjects/GameObject.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
