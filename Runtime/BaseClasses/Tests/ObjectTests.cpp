@@ -573,3 +573,37 @@ TEST(InstanceIDHash, MatchesTheIntegerHashOnKnownKeys)
     for (const Case& c : cases)
         EXPECT_EQ(InstanceIDHash(uint32_t(c.key)), c.hash) << c.key;
 }
+
+TEST_F(ObjectTest, CreationAndDestructionFromTwoThreadsKeepIDsUniqueAndTheMapConsistent)
+{
+    // Both threads go through the locked paths only (a loading thread's creation, the destroy operation).
+    constexpr int kPerThread = 2000;
+    std::vector<int> idsA, idsB;
+    auto work = [](std::vector<int>& ids) {
+        for (int i = 0; i < kPerThread; ++i)
+        {
+            Object* object = Object::CreateObjectOfClass(ClassID(TrackingObject), 0, kMemBaseObjectId,
+                                                         kCreateFromOtherThread);
+            ids.push_back(object->GetInstanceID());
+            if (i % 2 == 0)
+                DestroySingleObject(object);
+        }
+    };
+    std::thread other(work, std::ref(idsB));
+    work(idsA);
+    other.join();
+
+    std::vector<int> all = idsA;
+    all.insert(all.end(), idsB.begin(), idsB.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "an instance ID was handed out twice";
+    EXPECT_EQ(Object::FindObjectsOfDerivedClass(ClassID(TrackingObject), nullptr, false), kPerThread);
+    for (const std::vector<int>* ids : {&idsA, &idsB})
+    {
+        for (size_t i = 0; i < ids->size(); ++i)
+        {
+            Object* found = Object::LookupObjectByInstanceID((*ids)[i]);
+            EXPECT_EQ(found != nullptr, i % 2 == 1);
+        }
+    }
+}
