@@ -25,19 +25,3 @@ void* BaseAllocator::Reallocate(void*, size_t, int)
 {
     return nullptr;
 }
-
-void BaseAllocator::RegisterAllocationData(size_t size, size_t overhead)
-{
-    m_UsedBytes += static_cast<uint32_t>(size);
-    m_OverheadBytes += static_cast<uint32_t>(overhead);
-    if (m_UsedBytes > m_PeakUsedBytes)
-        m_PeakUsedBytes = m_UsedBytes;
-    ++m_NumAllocations;
-}
-
-void BaseAllocator::RegisterDeallocationData(size_t size, size_t overhead)
-{
-    m_UsedBytes -= static_cast<uint32_t>(size);
-    m_OverheadBytes -= static_cast<uint32_t>(overhead);
-    --m_NumAllocations;
-}

@@ -43,8 +43,20 @@ public:
 
 protected:
     // Accounting shared by the heap allocators: every block costs its size plus kBlockOverhead bytes.
-    void RegisterAllocationData(size_t size, size_t overhead);
-    void RegisterDeallocationData(size_t size, size_t overhead);
+    void RegisterAllocationData(size_t size, size_t overhead)
+    {
+        m_UsedBytes += static_cast<uint32_t>(size);
+        m_OverheadBytes += static_cast<uint32_t>(overhead);
+        if (m_UsedBytes > m_PeakUsedBytes)
+            m_PeakUsedBytes = m_UsedBytes;
+        ++m_NumAllocations;
+    }
+    void RegisterDeallocationData(size_t size, size_t overhead)
+    {
+        m_UsedBytes -= static_cast<uint32_t>(size);
+        m_OverheadBytes -= static_cast<uint32_t>(overhead);
+        --m_NumAllocations;
+    }
 
     const char* m_Name;
     uint32_t m_SequenceNumber;

@@ -44,12 +44,15 @@ DynamicHeapAllocator::DynamicHeapAllocator(uint32_t poolIncrementSize, size_t sp
     , m_UseLocking(useLocking)
     , m_PoolSize(poolIncrementSize)
     , m_LargeAllocations(nullptr)
+    , m_Cache(nullptr)
 {
 }
 
 DynamicHeapAllocator::~DynamicHeapAllocator()
 {
     Mutex::AutoLock lock(m_Mutex);
+    FlushCache(nullptr);
+    LowLevelAllocator::Free(m_Cache);
     for (PoolElement** list : {&m_SmallPools, &m_LargePools})
     {
         while (*list)
@@ -119,6 +122,11 @@ bool DynamicHeapAllocator::PoolHolds(const PoolElement* pool, const void* raw)
 
 DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::FindPoolContaining(const void* raw) const
 {
+    // Most blocks come from the pool at the front of a list.
+    if (m_SmallPools && PoolHolds(m_SmallPools, raw))
+        return m_SmallPools;
+    if (m_LargePools && PoolHolds(m_LargePools, raw))
+        return m_LargePools;
     for (PoolElement* list : {m_SmallPools, m_LargePools})
     {
         PoolElement* pool = list;
@@ -134,8 +142,66 @@ DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::FindPoolContaining(cons
     return nullptr;
 }
 
+inline void* DynamicHeapAllocator::TakeFromCache(size_t blockSize, bool small, PoolElement*& pool)
+{
+    if (!m_Cache)
+        return nullptr;
+    int index = static_cast<int>(blockSize / kCacheGranularity) - 1;
+    if (m_Cache->count[index] == 0)
+        return nullptr;
+    const CacheEntry& entry = m_Cache->entries[index][m_Cache->count[index] - 1];
+    if (m_SplitLimit != 0 && entry.pool->small != small)
+        return nullptr; // the block belongs to the other pool list
+    --m_Cache->count[index];
+    pool = entry.pool;
+    return entry.raw;
+}
+
+inline bool DynamicHeapAllocator::PutInCache(void* raw, PoolElement* pool)
+{
+    // Any block serves the requests of its class: a class is the block sizes from its step up to the next.
+    int index = static_cast<int>(tlsf_block_size(raw) / kCacheGranularity) - 1;
+    if (index < 0 || index >= kCacheClassCount)
+        return false;
+    if (!m_Cache)
+    {
+        m_Cache = static_cast<CacheTable*>(LowLevelAllocator::Calloc(1, sizeof(CacheTable)));
+        if (!m_Cache)
+            return false;
+    }
+    int slot = m_Cache->count[index];
+    if (slot >= kCacheDepth)
+        return false;
+    m_Cache->entries[index][slot] = CacheEntry{raw, pool};
+    m_Cache->count[index] = static_cast<uint8_t>(slot + 1);
+    return true;
+}
+
+// Gives cached blocks back to their pools: all of them, or those of one pool that is about to be freed.
+void DynamicHeapAllocator::FlushCache(const PoolElement* onlyPool)
+{
+    if (!m_Cache)
+        return;
+    for (int i = 0; i < kCacheClassCount; ++i)
+    {
+        int kept = 0;
+        for (int slot = 0; slot < m_Cache->count[i]; ++slot)
+        {
+            CacheEntry entry = m_Cache->entries[i][slot];
+            if (onlyPool && entry.pool != onlyPool)
+            {
+                m_Cache->entries[i][kept++] = entry;
+                continue;
+            }
+            tlsf_free(entry.pool->tlsf, entry.raw);
+        }
+        m_Cache->count[i] = static_cast<uint8_t>(kept);
+    }
+}
+
 void DynamicHeapAllocator::FreeEmptyPool(PoolElement* pool)
 {
+    FlushCache(pool);
     Unlink(pool->small ? m_SmallPools : m_LargePools, pool);
     m_ReservedBytes -= static_cast<uint32_t>(pool->size);
     LowLevelAllocator::Free(pool->memory);
@@ -208,7 +274,16 @@ void* DynamicHeapAllocator::Allocate(size_t size, int alignment)
     size_t rawSize = GetRoundedRequestSize(size, alignment);
     PoolElement*& list = rawSize < m_SplitLimit ? m_SmallPools : m_LargePools;
     PoolElement* pool = nullptr;
-    void* raw = AllocateFromPools(list, size, rawSize, pool);
+    void* raw = nullptr;
+    size_t poolRequest = rawSize;
+    if (rawSize <= kCacheMaxBlockSize)
+    {
+        // A whole class step, so that the block fits its class again when it is freed.
+        poolRequest = (rawSize + kCacheGranularity - 1) & ~size_t(kCacheGranularity - 1);
+        raw = TakeFromCache(poolRequest, &list == &m_SmallPools, pool);
+    }
+    if (!raw)
+        raw = AllocateFromPools(list, size, poolRequest, pool);
     if (raw)
     {
         ++pool->allocationCount;
@@ -244,12 +319,14 @@ void DynamicHeapAllocator::Deallocate(void* block)
     ConditionalLock lock(m_Mutex, m_UseLocking);
     size_t size = AllocationHeader::GetSize(block);
     void* raw = AllocationHeader::GetRaw(block);
-    if (PoolElement* pool = FindPoolContaining(raw))
+    PoolElement* pool = m_LargePools && PoolHolds(m_LargePools, raw) ? m_LargePools : FindPoolContaining(raw);
+    if (pool)
     {
         RegisterDeallocationData(size, AllocationHeader::kOverhead);
         --pool->allocationCount;
         pool->allocatedBytes -= size;
-        tlsf_free(pool->tlsf, raw);
+        if (pool->allocationCount == 0 || !PutInCache(raw, pool))
+            tlsf_free(pool->tlsf, raw);
         if (pool->allocationCount == 0)
             FreeEmptyPool(pool);
         return;
@@ -358,6 +435,7 @@ void DynamicHeapAllocator::GetFreeBlockHistogram(uint32_t* counts, int n)
         counts[i] = 0;
     HistogramWalk walk = {counts, n, false};
     Mutex::AutoLock lock(m_Mutex);
+    FlushCache(nullptr);
     for (PoolElement* list : {m_SmallPools, m_LargePools})
     {
         PoolElement* pool = list;
@@ -377,6 +455,7 @@ void DynamicHeapAllocator::GetUsedBlockHistogram(uint32_t* counts, int n)
         return;
     HistogramWalk walk = {counts, n, true};
     Mutex::AutoLock lock(m_Mutex);
+    FlushCache(nullptr);
     for (PoolElement* list : {m_SmallPools, m_LargePools})
     {
         PoolElement* pool = list;
@@ -393,6 +472,7 @@ void DynamicHeapAllocator::GetUsedBlockHistogram(uint32_t* counts, int n)
 bool DynamicHeapAllocator::CheckIntegrity()
 {
     Mutex::AutoLock lock(m_Mutex);
+    FlushCache(nullptr);
     int problems = 0;
     for (PoolElement* list : {m_SmallPools, m_LargePools})
     {

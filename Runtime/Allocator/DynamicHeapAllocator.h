@@ -51,6 +51,31 @@ private:
         size_t size;
     };
 
+    // Recently freed small blocks, kept in 16-byte size classes so that the next request of that class reuses one
+    // at once (freed blocks are otherwise scattered across the pool and cost cache misses to merge and find again).
+    // A cached block stays allocated in its pool but no longer counts as one of the pool's blocks. The table is
+    // made on the first free, so that building the allocator allocates nothing.
+    enum
+    {
+        kCacheGranularity = 16, // fresh blocks for cacheable requests are taken in these steps
+        kCacheMaxBlockSize = 1024,
+        kCacheClassCount = kCacheMaxBlockSize / kCacheGranularity,
+        kCacheDepth = 16,
+    };
+    struct CacheEntry
+    {
+        void* raw;
+        PoolElement* pool;
+    };
+    struct CacheTable
+    {
+        uint8_t count[kCacheClassCount];
+        CacheEntry entries[kCacheClassCount][kCacheDepth];
+    };
+    void* TakeFromCache(size_t blockSize, bool small, PoolElement*& pool);
+    bool PutInCache(void* raw, PoolElement* pool);
+    void FlushCache(const PoolElement* onlyPool);
+
     void* AllocateFromPools(PoolElement*& list, size_t size, size_t rawSize, PoolElement*& servedBy);
     PoolElement* FindPoolContaining(const void* raw) const;
     static bool PoolHolds(const PoolElement* pool, const void* raw);
@@ -65,4 +90,5 @@ private:
     bool m_UseLocking;
     uint32_t m_PoolSize;
     LargeAllocation* m_LargeAllocations;
+    CacheTable* m_Cache;
 };

@@ -372,15 +372,6 @@ void* tlsf_realloc(tlsf_t tlsf, void* ptr, size_t size)
     return moved;
 }
 
-size_t tlsf_block_size(const void* ptr)
-{
-    if (!ptr)
-        return 0;
-    uint32_t word;
-    memcpy(&word, static_cast<const unsigned char*>(ptr) - kBlockHeaderOverhead, 4);
-    return word & ~(kFreeBit | kPrevFreeBit);
-}
-
 // --- 6. walk and consistency check --------------------------------------------------------------------------------
 void tlsf_walk_pool(tlsf_t tlsf, tlsf_walker walker, void* user)
 {

@@ -25,7 +25,15 @@ void tlsf_free(tlsf_t tlsf, void* ptr);
 void* tlsf_realloc(tlsf_t tlsf, void* ptr, size_t size);
 // Only the in-place part of tlsf_realloc: false (and nothing changed) when the block cannot be resized in place.
 bool tlsf_resize_in_place(tlsf_t tlsf, void* ptr, size_t size);
-size_t tlsf_block_size(const void* ptr);
+// The usable size of a block: its size word without the two flag bits.
+inline size_t tlsf_block_size(const void* ptr)
+{
+    if (!ptr)
+        return 0;
+    unsigned int word;
+    __builtin_memcpy(&word, static_cast<const unsigned char*>(ptr) - 4, 4);
+    return word & ~3u;
+}
 // Calls walker (or the default printing walker when null) with every block of the pool, in address order.
 void tlsf_walk_pool(tlsf_t tlsf, tlsf_walker walker, void* user);
 // The number of inconsistencies found in the control structure and the blocks; 0 for a sound pool.

@@ -116,6 +116,50 @@ TEST(DynamicHeapAllocator, SplitThresholdSeparatesSmallAndLargePoolsAndNewPoolsC
     EXPECT_EQ(0, heap.GetPoolCount());
 }
 
+TEST(DynamicHeapAllocator, ReusedBlocksKeepContentsApartAndEveryPoolIsGivenBack)
+{
+    // Small pools and a split threshold, so that freed blocks are reused across classes, pools and both lists.
+    DynamicHeapAllocator heap(32768, 200, false, "test");
+    std::mt19937 random(11);
+    struct Live
+    {
+        unsigned char* block;
+        size_t size;
+        unsigned char fill;
+    };
+    std::vector<Live> live;
+    for (int step = 0; step < 20000; ++step)
+    {
+        if (live.empty() || random() % 2)
+        {
+            size_t size = 1 + random() % (random() % 10 == 0 ? 6000 : 300);
+            int alignment = 16 << (random() % 3);
+            unsigned char* block = static_cast<unsigned char*>(heap.Allocate(size, alignment));
+            ASSERT_NE(nullptr, block);
+            ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(block) % alignment);
+            unsigned char fill = static_cast<unsigned char>(random());
+            memset(block, fill, size);
+            live.push_back({block, size, fill});
+        }
+        else
+        {
+            size_t index = random() % live.size();
+            for (size_t i = 0; i < live[index].size; ++i)
+                ASSERT_EQ(live[index].fill, live[index].block[i]) << "step " << step;
+            heap.Deallocate(live[index].block);
+            live[index] = live.back();
+            live.pop_back();
+        }
+    }
+    EXPECT_TRUE(heap.CheckIntegrity());
+    for (const Live& entry : live)
+        heap.Deallocate(entry.block);
+    EXPECT_EQ(0, heap.GetPoolCount());
+    EXPECT_EQ(0, heap.GetLargeAllocationCount());
+    EXPECT_EQ(0u, heap.GetUsedBytes());
+    EXPECT_EQ(0u, heap.GetReservedBytes());
+}
+
 TEST(DynamicHeapAllocator, FreeingABlockItDoesNotHoldIsLoggedAndLeavesTheCountersAlone)
 {
     DynamicHeapAllocator heap(65536, 0, true, "test");
