@@ -144,3 +144,19 @@ TEST_F(BuiltinResourceManagerTest, TableIsSortedByNameThenClass)
     EXPECT_EQ(ClassID(Texture2D), resources[1].classID);
     EXPECT_EQ(ClassID(Font), resources[2].classID);
 }
+
+TEST_F(BuiltinResourceManagerTest, TheBuildsBuiltinResourceFilesOpen)
+{
+#ifdef CORVANE_PLAYER_APPLICATION_DIR
+    PersistentManager& manager = GetPersistentManager();
+    // The fixture's remapping came first and is kept: start from a fresh one.
+    manager.SetPathRemap("library/corvane default resources", "");
+    manager.SetPathRemap("resources/corvane_builtin_extra", "");
+    RegisterBuiltinResourceFiles(CORVANE_PLAYER_APPLICATION_DIR);
+    EXPECT_NE(nullptr, manager.GetSerializedFile("Library/corvane default resources"));
+    EXPECT_NE(nullptr, manager.GetSerializedFile("Resources/corvane_builtin_extra"));
+    EXPECT_TRUE(Messages().empty());
+#else
+    GTEST_SKIP() << "this configuration does not make the built-in resource files";
+#endif
+}
