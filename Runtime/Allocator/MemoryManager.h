@@ -61,9 +61,9 @@ public:
     void ThreadInitializeMain() { ThreadInitialize(0); }
     void ThreadCleanupMain() { ThreadCleanup(); }
     void FrameMaintenance(bool shuttingDown);
-    // Around unloading unused assets; nothing to do.
-    void StartLoggingAllocations() {}
-    void StopLoggingAllocations() {}
+    // Called before and after unloading unused assets; no allocator has anything to do there.
+    void BeforeUnloadUnusedAssets() {}
+    void AfterUnloadUnusedAssets() {}
 
     void GetMemoryOverview(std::string& text) const;
     std::string BuildOutOfMemoryReport(size_t size, size_t alignment, MemoryLabel label, int line,
@@ -72,6 +72,8 @@ public:
     // Registry of memory owned outside the allocators; owner 0 means the key itself.
     static void RegisterAllocation(const void* key, size_t size, const void* owner, const char* file, int line);
     static void UnregisterAllocation(const void* key);
+    // The source position is accepted for callers that pass it; only the key matters.
+    static void UnregisterAllocation(const void* key, const char*, int) { UnregisterAllocation(key); }
     static bool IsAllocationRegistered(const void* key, size_t* size = nullptr);
 
     // What happens after the out-of-memory report. The default stops the process; a test may install a handler

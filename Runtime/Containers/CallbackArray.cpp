@@ -31,3 +31,10 @@ void CallbackArray::Invoke()
         if (slot)
             slot();
 }
+
+GlobalCallbacks& GetGlobalCallbacks()
+{
+    // Built on first use, so that a module's static initialiser can register into it whatever the file order.
+    static GlobalCallbacks callbacks;
+    return callbacks;
+}

@@ -18,3 +18,14 @@ public:
 private:
     CallbackFunction m_Callbacks[kMaxCallbacks];
 };
+
+// The engine's global callback lists: eight arrays, cleared at start-up. The engine invokes list 0 after every level
+// load and list 2 when a level's objects have been destroyed.
+struct GlobalCallbacks
+{
+    enum { kListCount = 8 };
+    CallbackArray lists[kListCount];
+
+    CallbackArray& operator[](int index) { return lists[index]; }
+};
+GlobalCallbacks& GetGlobalCallbacks();

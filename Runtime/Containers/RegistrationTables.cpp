@@ -28,6 +28,7 @@ int g_InitializeAndCleanupCount;
 EngineModuleEntry g_EngineModules[kMaxEngineModules];
 int g_EngineModuleCount;
 RegisteredCallback g_RegisterBuiltinModules;
+RegisteredCallback g_RegisterInternalCalls;
 } // namespace
 
 void* RegisterInitializeAndCleanupCallbacks(void* object, RegisteredCallback initialize, RegisteredCallback cleanup,
@@ -90,6 +91,18 @@ void InitializeEngineModules()
     for (int i = 0; i < g_EngineModuleCount; ++i)
         if (g_EngineModules[i].initialize)
             g_EngineModules[i].initialize();
+}
+
+void SetInternalCallRegistration(RegisteredCallback registerInternalCalls)
+{
+    g_RegisterInternalCalls = registerInternalCalls;
+}
+
+void RegisterEngineBindingsAndModules()
+{
+    if (g_RegisterInternalCalls)
+        g_RegisterInternalCalls();
+    InitializeEngineModules();
 }
 
 int GetEngineModuleCount()

@@ -29,6 +29,10 @@ void SetBuiltinModuleRegistration(RegisteredCallback registerBuiltinModules);
 // order. The first functions are kept but not called here.
 void InitializeEngineModules();
 int GetEngineModuleCount();
+// Called when the scripting host starts: registers every internal call (through the function the shell installs)
+// and then initialises the engine modules.
+void SetInternalCallRegistration(RegisteredCallback registerInternalCalls);
+void RegisterEngineBindingsAndModules();
 RegisteredCallback GetEngineModuleFirstFunction(int index);
 
 // Test support: sets both tables aside (leaving them empty) and puts them back, so that a test can fill and run

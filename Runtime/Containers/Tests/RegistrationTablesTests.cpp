@@ -92,6 +92,37 @@ TEST_F(RegistrationTables, EngineModulesRegisterBuiltinsOnlyWhenEmptyAndRunIniti
     EXPECT_EQ((std::vector<std::string>{"init1", "init2"}), g_Calls);
 }
 
+namespace
+{
+void RegisterInternalCalls()
+{
+    g_Calls.push_back("internal calls");
+}
+} // namespace
+
+TEST_F(RegistrationTables, ScriptingStartRegistersInternalCallsBeforeTheModules)
+{
+    SetInternalCallRegistration(&RegisterInternalCalls);
+    RegisterModule(nullptr, &Init<1>);
+    RegisterEngineBindingsAndModules();
+    SetInternalCallRegistration(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"internal calls", "init1"}), g_Calls);
+}
+
+TEST(CallbackArray, GlobalListsAreSeparate)
+{
+    g_Calls.clear();
+    GlobalCallbacks& global = GetGlobalCallbacks();
+    EXPECT_EQ(&global, &GetGlobalCallbacks());
+    global[0].Register(&Init<0>);
+    global[2].Register(&Init<2>);
+    global[2].Invoke();
+    global[7].Invoke();
+    EXPECT_EQ((std::vector<std::string>{"init2"}), g_Calls);
+    global[0].Unregister(&Init<0>);
+    global[2].Unregister(&Init<2>);
+}
+
 TEST(CallbackArray, FullArrayDropsRegistrationsAndUnregisterClearsEverySlot)
 {
     g_Calls.clear();
