@@ -1,3 +1,4 @@
+// Allocator base: sequence numbers and the default answers.
 #include "Runtime/Allocator/BaseAllocator.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The general heap and its address map.
 #include "Runtime/Allocator/CorvaneDefaultAllocator.h"
 
 #include <cstring>

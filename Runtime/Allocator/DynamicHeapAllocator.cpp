@@ -1,3 +1,4 @@
+// Pools, the large-allocation list, the recent-free cache, and the statistics walks of the dynamic heap.
 #include "Runtime/Allocator/DynamicHeapAllocator.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The global new/delete heap with its own block header.
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 
 #include <cstdint>

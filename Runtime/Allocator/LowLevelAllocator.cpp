@@ -1,3 +1,4 @@
+// System heap blocks with a 16-byte size header.
 #include "Runtime/Allocator/LowLevelAllocator.h"
 
 #include <cstdint>

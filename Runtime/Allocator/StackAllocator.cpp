@@ -1,3 +1,4 @@
+// Per-thread temporary stack: bump allocation, deferred frees and the overflow chain.
 #include "Runtime/Allocator/StackAllocator.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Per-thread temporary allocators, instantiated for StackAllocator.
 #include "Runtime/Allocator/TLSAllocator.h"
 
 #include "Runtime/Allocator/MemoryManager.h"

@@ -1,3 +1,4 @@
+// Callback slots and the global callback lists.
 #include "Runtime/Containers/CallbackArray.h"
 
 CallbackArray::CallbackArray()

@@ -1,3 +1,4 @@
+// Block list and bump allocation of the chunked linear allocator.
 #include "Runtime/Containers/ChunkedLinearAllocator.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"

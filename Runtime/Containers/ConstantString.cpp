@@ -1,3 +1,4 @@
+// Shared constant strings: the common-string table and reference-counted heap copies.
 #include "Runtime/Containers/ConstantString.h"
 
 #include <atomic>

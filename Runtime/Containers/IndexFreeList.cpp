@@ -1,3 +1,4 @@
+// Index free list over dynamic arrays.
 #include "Runtime/Containers/IndexFreeList.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"

@@ -1,3 +1,4 @@
+// Fixed-block pools, the global pool registry and the shared pool.
 #include "Runtime/Containers/MemoryPool.h"
 
 #include "Runtime/Containers/RegistrationTables.h"
