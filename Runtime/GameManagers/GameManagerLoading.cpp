@@ -7,16 +7,19 @@
 
 #include "Runtime/BaseClasses/AwakeFromLoadQueue.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Containers/CallbackArray.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Word.h"
 #include "Runtime/GameManagers/GameManager.h"
-#include "Runtime/GameManagers/GlobalCallbacks.h"
 #include "Runtime/GameManagers/ManagerContext.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/SerializedFile/SerializedFile.h"
 
 namespace
 {
+// The global callback list run while the global managers are validated (the audio manager hooks itself there).
+const int kGlobalManagersValidationCallbacks = 4;
+
 // (class ID, instance ID) of the global managers stored in one file, sorted by class ID.
 typedef std::vector<std::pair<int, int>> GlobalManagerList;
 
@@ -135,7 +138,7 @@ void PlayerLoadGlobalManagers(std::string& error, const std::string& path)
 
 void ValidateGlobalManagers(std::string& error)
 {
-    GetGlobalCallbacks().lists[GlobalCallbacks::kGlobalManagersWillLoad].Invoke();
+    GetGlobalCallbacks().lists[kGlobalManagersValidationCallbacks].Invoke();
 
     std::vector<Object*> managers;
     Object::FindObjectsOfDerivedClass(ClassID(GameManager), &managers, true);

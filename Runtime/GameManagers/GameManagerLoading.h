@@ -15,7 +15,8 @@ void PreloadGlobalManagers(std::string& error, const std::string& path);
 // validates. `error` is empty on success, else "PlayerLoadGlobalManagers: %s\n" with every " Missing " or " Too many
 // instances of " fragment. On success the instance-ID ranges move past the start-up range.
 void PlayerLoadGlobalManagers(std::string& error, const std::string& path);
-// Re-fills every slot from the loaded managers; global slots without exactly one manager add a fragment to `error`.
+// Runs global callback list 4, then re-fills every slot from the loaded managers; global slots without exactly
+// one manager add a fragment to `error`.
 void ValidateGlobalManagers(std::string& error);
 
 // After a level's objects are loaded: wakes the queue's managers (bucket 0, mode 3), then fills every slot with the

@@ -623,7 +623,9 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, const
     std::vector<int> ids(fileIDs.size(), 0);
     if (preallocate)
     {
-        const int highest = std::max(file->GetHighestID(), *std::max_element(fileIDs.begin(), fileIDs.end()));
+        int highest = file->GetHighestID();
+        if (!fileIDs.empty())
+            highest = std::max(highest, *std::max_element(fileIDs.begin(), fileIDs.end()));
         m_Remapper.PreallocateRange(index, highest);
         for (size_t i = 0; i < fileIDs.size(); ++i)
             ids[i] = m_Remapper.SerializedObjectToInstanceID(SerializedObjectIdentifier(index, fileIDs[i]));

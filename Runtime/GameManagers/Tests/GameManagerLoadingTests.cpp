@@ -6,7 +6,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GameManagers/GameManager.h"
 #include "Runtime/GameManagers/GameManagerLoading.h"
-#include "Runtime/GameManagers/GlobalCallbacks.h"
+#include "Runtime/Containers/CallbackArray.h"
 #include "Runtime/GameManagers/ManagerContext.h"
 #include "Runtime/GameManagers/TagManager.h"
 #include "Runtime/Persistence/PersistentManager.h"
@@ -270,7 +270,7 @@ void CountValidationHook()
 TEST_F(GameManagerLoadingTest, ValidationRunsTheGlobalManagersHook)
 {
     gValidationHookCalls = 0;
-    CallbackArray& hooks = GetGlobalCallbacks().lists[GlobalCallbacks::kGlobalManagersWillLoad];
+    CallbackArray& hooks = GetGlobalCallbacks().lists[4];
     hooks.Register(&CountValidationHook);
     std::string error;
     ValidateGlobalManagers(error);

@@ -358,3 +358,17 @@ TEST_F(PersistentManagerTest, ActivatingAnUnfinishedThreadLoadReadsTheObjectAgai
     EXPECT_EQ(fromMainThread, Object::LookupObjectByInstanceID(id));
     EXPECT_EQ((std::vector<int>{kAwakeLoadedFromFile}), static_cast<PersistTestAsset*>(fromMainThread)->awakeModes);
 }
+
+TEST_F(PersistentManagerTest, WholeFileLoadsOfEmptyOrMissingFiles)
+{
+    ASSERT_TRUE(WriteTestFile(Path("empty"), {}));
+    PersistentManager& manager = GetPersistentManager();
+    std::vector<int> ids{1, 2};
+    for (bool preallocate : {true, false})
+    {
+        EXPECT_EQ(0, manager.LoadFileCompletelyThreaded("empty", nullptr, &ids, -1, preallocate, nullptr));
+        EXPECT_TRUE(ids.empty());
+        EXPECT_EQ(1, manager.LoadFileCompletelyThreaded("missing", nullptr, &ids, -1, preallocate, nullptr));
+    }
+    EXPECT_FALSE(manager.GetRemapper().IsInPreallocatedRange(manager.GetRemapper().GetHighestInstanceID()));
+}
