@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "Runtime/Input/KeyNames.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
 class InputManager;
 
 class InputAxis
@@ -15,7 +18,11 @@ public:
         kJoystickAxis = 2,
     };
 
+    DECLARE_TRANSFER_NO_PPTR(InputAxis)
+public:
     explicit InputAxis(const std::string& name = std::string());
+    InputAxis(const InputAxis&) = default;
+    InputAxis& operator=(const InputAxis&) = default;
     virtual ~InputAxis() {}
 
     // One frame: deltaTime is the frame's scaled delta time, so a time scale of 0 freezes key axes.
@@ -29,6 +36,11 @@ public:
     void MakeButtonAxis(int positive, int altPositive);
     void MakeMouseAxis(int axisIndex);
     void MakeJoystickAxis(int axisIndex);
+
+    // Key fields go to files as key names: a code without a name is written empty, and a name that is empty or
+    // not in the table reads as 0 (the axis ignores that key).
+    template<class TransferFunction>
+    static void TransferKey(TransferFunction& transfer, int& key, const char* name);
 
     std::string m_Name;
     std::string descriptiveName;
@@ -52,3 +64,36 @@ private:
     float m_Value = 0.0f;
     float m_RawValue = 0.0f;
 };
+
+template<class TransferFunction>
+void InputAxis::TransferKey(TransferFunction& transfer, int& key, const char* name)
+{
+    std::string keyName;
+    if constexpr (TransferFunction::IsWriting())
+        keyName = KeyToString(key);
+    transfer.Transfer(keyName, name, 0x800);
+    if constexpr (TransferFunction::IsReading())
+        key = StringToKey(keyName);
+}
+
+template<class TransferFunction>
+void InputAxis::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    TRANSFER(m_Name);
+    TRANSFER(descriptiveName);
+    TRANSFER(descriptiveNegativeName);
+    TransferKey(transfer, negativeButton, "negativeButton");
+    TransferKey(transfer, positiveButton, "positiveButton");
+    TransferKey(transfer, altNegativeButton, "altNegativeButton");
+    TransferKey(transfer, altPositiveButton, "altPositiveButton");
+    TRANSFER(gravity);
+    TRANSFER(dead);
+    transfer.Transfer(sensitivity, "sensitivity", 0x800);
+    TRANSFER(snap);
+    TRANSFER(invert);
+    transfer.Align();
+    transfer.Transfer(type, "type", 0x800);
+    TRANSFER(axis);
+    TRANSFER(joyNum);
+}

@@ -3,10 +3,56 @@
 #include <cmath>
 #include <cstring>
 
-InputManager::InputManager()
-    : m_CurrentKeyState(kKeyCodeCount), m_ThisFrameKeyDown(kKeyCodeCount), m_ThisFrameKeyUp(kKeyCodeCount)
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/GameManagers/ManagerContext.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
+
+IMPLEMENT_CLASS(InputManager)
+IMPLEMENT_OBJECT_SERIALIZE(InputManager)
+
+namespace
+{
+// Installed once by the player loop on the main thread.
+InputManager::DeltaTimeSource gDeltaTimeSource = nullptr;
+
+void InitializeInputManagerClass()
+{
+    InitializeKeyNames();
+}
+
+void CleanupInputManagerClass()
+{
+    CleanupKeyNames();
+}
+} // namespace
+
+InputManager::InputManager(MemoryLabel label, CreationMode mode)
+    : GlobalGameManager(label, mode), m_CurrentKeyState(kKeyCodeCount), m_ThisFrameKeyDown(kKeyCodeCount),
+      m_ThisFrameKeyUp(kKeyCodeCount)
 {
     MakeDefault();
+}
+
+template<class TransferFunction>
+void InputManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(1);
+    // Reading resizes the list to the stored count and reads each axis in place.
+    transfer.Transfer(m_Axes, "m_Axes", 0x800);
+}
+
+void InputManager::SetDeltaTimeSource(DeltaTimeSource source)
+{
+    gDeltaTimeSource = source;
+}
+
+void InputManager::ProcessInput()
+{
+    ProcessInput(gDeltaTimeSource != nullptr ? gDeltaTimeSource() : 0.0f);
 }
 
 void InputManager::ProcessInput(float deltaTime)
@@ -153,4 +199,22 @@ void InputManager::MakeDefault()
     buttonAxis("Fire2", "joystick button 1", nullptr);
     buttonAxis("Fire3", "joystick button 2", nullptr);
     buttonAxis("Jump", "joystick button 3", nullptr);
+}
+
+InputManager& GetInputManager()
+{
+    return *static_cast<InputManager*>(GetManagerFromContext(ManagerContext::kInputManager));
+}
+
+InputManager* GetInputManagerPtr()
+{
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kInputManager);
+    return manager != nullptr && manager->IsDerivedFrom(ClassID(InputManager)) ? static_cast<InputManager*>(manager)
+                                                                               : nullptr;
+}
+
+void RegisterInputClasses()
+{
+    RegisterClassCallbacks(ClassID(InputManager), &InputManager::RegisterClass, &InitializeInputManagerClass, nullptr,
+                           &CleanupInputManagerClass);
 }

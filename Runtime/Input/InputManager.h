@@ -1,4 +1,6 @@
-// Raw key, mouse and joystick state, and the configured axes computed from it once per frame.
+// The input manager (class 13, manager-context slot 1): raw key, mouse and joystick state, and the configured axes
+// computed from it once per frame. The axes are serialized settings read from "mainData"; a manager made without
+// data carries the 15 default axes.
 // Main thread only: the platform layer writes raw state between frames, the player loop updates the axes,
 // scripts read them.
 #pragma once
@@ -7,11 +9,14 @@
 #include <vector>
 
 #include "Runtime/Core/Utilities/DynamicBitset.h"
+#include "Runtime/GameManagers/GameManager.h"
 #include "Runtime/Input/InputAxis.h"
 #include "Runtime/Input/KeyNames.h"
 
-class InputManager
+class InputManager : public GlobalGameManager
 {
+    REGISTER_DERIVED_CLASS(InputManager, GlobalGameManager)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     enum
     {
@@ -26,11 +31,20 @@ public:
         float wheel = 0.0f;
     };
 
-    InputManager();
-    virtual ~InputManager() {}
+    explicit InputManager(MemoryLabel label, CreationMode mode = kCreateDefault);
+    ~InputManager() override {}
+
+    // The consistency check after loading clears all input state.
+    void CheckConsistency() override { ResetInput(); }
 
     // Merges the joystick rows into row 0 and updates every axis in list order with the frame's delta time.
     void ProcessInput(float deltaTime);
+    // The same with the delta time of the installed source (the time manager's current delta time).
+    void ProcessInput();
+    // Where ProcessInput() takes its delta time: the player loop installs the time manager's current delta time
+    // (which includes the time scale). Without a source the axes step by 0.
+    typedef float (*DeltaTimeSource)();
+    static void SetDeltaTimeSource(DeltaTimeSource source);
     // The value of largest magnitude among the axes of that name (the earlier axis wins a tie); 0 when none.
     float GetAxis(const std::string& name) const;
     float GetAxisRaw(const std::string& name) const;
@@ -46,7 +60,7 @@ public:
 
     void InputEndFrame();
     void ResetInput();
-    void ResetToDefaults();
+    void ResetToDefaults() override;
 
     const MouseDelta& GetMouseDelta() const { return m_MouseDelta; }
     void SetMouseDelta(float x, float y, float wheel);
@@ -80,3 +94,11 @@ private:
     bool m_TextFieldInput = false;
     bool m_ShouldQuit = false;
 };
+
+// The manager-context entry 1; null while the managers are not loaded.
+InputManager& GetInputManager();
+InputManager* GetInputManagerPtr();
+
+// Class start-up: registers the input manager with the class registry, with the key-name tables built at class
+// initialisation and freed at clean-up.
+void RegisterInputClasses();

@@ -11,7 +11,8 @@ const int kRight = 275, kLeft = 276;
 class InputManagerTest : public ::testing::Test
 {
 protected:
-    InputManager input;
+    InputManager& input = *NewObjectFromCode<InputManager>();
+    ~InputManagerTest() override { DestroySingleObject(&input); }
 
     // Runs frames of dt seconds with the given keys held (reported before each frame, as the platform does).
     void Frames(int count, float dt, std::initializer_list<int> held)
