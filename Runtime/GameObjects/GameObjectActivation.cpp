@@ -20,6 +20,8 @@ bool GameObject::IsActive() const
         Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
         if (parent != nullptr)
         {
+            // Inactive while being computed: parent links that loop (damaged data not yet repaired) end here.
+            m_IsActiveCached = 0;
             GameObject* parentObject = parent->GetGameObjectPtr();
             active = parentObject != nullptr && parentObject->IsActive();
         }
@@ -71,7 +73,7 @@ void SetSelfActiveRecursively(GameObject& gameObject, bool state, std::vector<Ga
         for (uint32_t i = 0; i < transform->GetChildrenCount(); ++i)
         {
             Transform* child = transform->GetChild(i);
-            GameObject* childObject = child != nullptr ? child->GetGameObjectPtr() : nullptr;
+            GameObject* childObject = child != nullptr && child->GetParent() == transform ? child->GetGameObjectPtr() : nullptr;
             if (childObject != nullptr)
                 pending.push_back(childObject);
         }
@@ -124,7 +126,7 @@ void GameObject::ActivateHierarchyInternal(DeactivationMode mode, AwakeFromLoadQ
         for (uint32_t i = 0; i < transform->GetChildrenCount(); ++i)
         {
             Transform* child = transform->GetChild(i);
-            GameObject* childObject = child != nullptr ? child->GetGameObjectPtr() : nullptr;
+            GameObject* childObject = child != nullptr && child->GetParent() == transform ? child->GetGameObjectPtr() : nullptr;
             if (childObject != nullptr)
                 childObject->ActivateHierarchyInternal(mode, queue);
         }

@@ -143,7 +143,7 @@ void Transform::SendTransformChanged(int mask)
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         Transform* child = m_Children[i].Get();
-        if (child != nullptr)
+        if (child != nullptr && child->GetParent() == this)
             child->SendTransformChanged(mask | kMovedBit);
     }
 }
@@ -155,7 +155,7 @@ void Transform::InvalidateHierarchy()
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         Transform* child = m_Children[i].Get();
-        if (child != nullptr)
+        if (child != nullptr && child->GetParent() == this)
             child->InvalidateHierarchy();
     }
 }
@@ -167,7 +167,7 @@ void Transform::SendMessageToHierarchy(const MessageDescriptor& message, Message
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         Transform* child = m_Children[i].Get();
-        if (child != nullptr)
+        if (child != nullptr && child->GetParent() == this)
             child->SendMessageToHierarchy(message, data);
     }
 }
@@ -283,10 +283,9 @@ bool Transform::SetParent(Transform* newParent)
 
 void Transform::BreakParentCycle()
 {
-    // Two walkers up the parent chain: the fast one meets this transform when the chain loops through it, or the
-    // slow one when it loops higher up (the transforms on that loop repair themselves).
-    const Transform* slow = this;
-    const Transform* fast = this;
+    // Two walkers up the parent chain meet inside a loop if there is one.
+    Transform* slow = this;
+    Transform* fast = this;
     for (;;)
     {
         for (int step = 0; step < 2; ++step)
@@ -294,25 +293,28 @@ void Transform::BreakParentCycle()
             fast = fast->GetParent();
             if (fast == nullptr)
                 return;
-            if (fast == this)
-            {
-                ReportMessage("CheckConsistency: Transform parent chain loops back to the transform; detached it",
-                              0, "", __LINE__, kModeError, GetInstanceID());
-                RemoveFromParent();
-                m_Father.Set(nullptr);
-                return;
-            }
         }
         slow = slow->GetParent();
         if (slow == fast)
-            return;
+            break;
     }
+    // Cut the loop at this transform when it is on it, else at the meeting point.
+    Transform* cut = slow;
+    for (Transform* t = slow->GetParent(); t != slow && cut != this; t = t->GetParent())
+    {
+        if (t == this)
+            cut = this;
+    }
+    ReportMessage("CheckConsistency: Transform parent chain loops back to the transform; detached it", 0, "", __LINE__,
+                  kModeError, cut->GetInstanceID());
+    cut->RemoveFromParent();
+    cut->m_Father.Set(nullptr);
 }
 
+// The hierarchy is repaired before the component check: that check may attach and wake this transform, which walks
+// the children and must not meet a damaged list.
 void Transform::CheckConsistency()
 {
-    Super::CheckConsistency();
-
     float* values[] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
                        &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z,
                        &m_LocalScale.x,    &m_LocalScale.y,    &m_LocalScale.z};
@@ -320,8 +322,7 @@ void Transform::CheckConsistency()
         *value = ZeroIfNotFinite(*value);
     m_LocalRotation = NormalizeSafe(m_LocalRotation);
 
-    // Not a repair of the original data layout: a file whose parent links loop would make every walk up the
-    // chain endless.
+    // A file whose parent links loop would make every walk up the chain endless.
     BreakParentCycle();
 
     Transform* father = GetParent();
@@ -364,6 +365,7 @@ void Transform::CheckConsistency()
         }
         ++i;
     }
+    Super::CheckConsistency();
 }
 
 // Path lookup

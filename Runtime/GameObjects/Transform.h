@@ -84,6 +84,8 @@ public:
     // Change notification.
     void SendTransformChanged(int mask);
     // Marks this transform and every descendant changed and their caches invalid; sends nothing.
+    // Walks down the hierarchy only follow children whose parent link points back, so a child list damaged in a
+    // file and not yet repaired cannot make them loop.
     void InvalidateHierarchy();
     bool GetHasChanged() const { return m_HasChanged; }
     void SetHasChanged(bool changed) { m_HasChanged = changed; }

@@ -286,6 +286,45 @@ TEST_F(TransformHierarchyTest, ParentLinksThatLoopAreBrokenAfterLoad)
     EXPECT_EQ(2, c->GetDepth());
     c->SetLocalPosition(Vector3f(1, 1, 1));
     EXPECT_EQ(Vector3f(1, 1, 1), c->GetPosition());
+
+    // A loop above the transform being checked (D -> E -> F -> E) is cut too, so D's chain ends.
+    Transform* d = MakeTransform("D");
+    Transform* e = MakeTransform("E");
+    Transform* f = MakeTransform("F", e);
+    d->SetParent(e);
+    e->SetParentInternal(f);
+    f->GetChildrenInternal().push_back(Transform::TransformRef(e));
+    ClearLines();
+    d->CheckConsistency();
+    EXPECT_EQ(1, CountLinesContaining("parent chain loops back"));
+    EXPECT_GE(2, d->GetDepth());
+    EXPECT_TRUE(d->GetGameObject().IsActive());
+}
+
+TEST_F(TransformHierarchyTest, DamagedChildListCannotMakeTheRepairsLoop)
+{
+    // A transform read from a file that lists itself as its own child, and whose game object does not list it:
+    // the component repair attaches and wakes it, which walks its children.
+    GameObject* owner = MakeGameObject("Owner", false);
+    owner->RemoveComponentAtIndex(0);
+    Transform* t = static_cast<Transform*>(
+        Object::CreateObjectOfClass(ClassID(Transform), 0, kMemBaseObjectId, kCreateDefault));
+    t->ResetToDefaults();
+    t->SetGameObjectInternal(owner);
+    t->GetChildrenInternal().push_back(Transform::TransformRef(t));
+    Transform* other = MakeTransform("Other");
+    other->GetChildrenInternal().push_back(Transform::TransformRef(t));
+    t->GetChildrenInternal().push_back(Transform::TransformRef(other));
+
+    t->CheckConsistency();
+    EXPECT_EQ(0u, t->GetChildrenCount());
+    EXPECT_EQ(owner, t->GetGameObjectPtr());
+    EXPECT_EQ(t, owner->QueryTransform());
+    // Walks down from a list not yet repaired skip entries that do not point back.
+    other->SendTransformChanged(kMovedBit);
+    other->InvalidateHierarchy();
+    owner->Activate();
+    EXPECT_TRUE(owner->IsActive());
 }
 
 TEST_F(TransformHierarchyTest, PathLookup)
