@@ -210,7 +210,10 @@ void* CorvaneDefaultAllocator::Reallocate(void* block, size_t size, int alignmen
         RegisterDeallocationData(oldSize, AllocationHeader::kOverhead);
         m_ReservedBytes -= static_cast<uint32_t>(oldSize + AllocationHeader::kOverhead);
     }
-    void* raw = LowLevelAllocator::Realloc(oldRaw, AllocationHeader::GetRequiredSize(size, alignment));
+    // The data still sits behind the old padding until it is moved: the block must hold it there too (the old
+    // padding can exceed the new alignment's).
+    size_t slack = oldPadding + 1 > size_t(alignment) ? oldPadding + 1 : size_t(alignment);
+    void* raw = LowLevelAllocator::Realloc(oldRaw, AllocationHeader::GetRequiredSize(size, slack));
     void* caller = block;
     size_t recordedSize = oldSize;
     if (raw)

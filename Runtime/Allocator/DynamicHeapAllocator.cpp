@@ -360,10 +360,12 @@ void* DynamicHeapAllocator::Reallocate(void* block, size_t size, int alignment)
     size_t oldSize = AllocationHeader::GetSize(block);
     void* raw = AllocationHeader::GetRaw(block);
     PoolElement* pool = FindPoolContaining(raw);
-    if (pool && tlsf_resize_in_place(pool->tlsf, raw, AllocationHeader::GetRequiredSize(size, alignment)))
+    // In place, the data stays behind the old padding until it is moved, which can exceed the new alignment's.
+    size_t oldPadding = AllocationHeader::GetPaddingOf(block);
+    size_t slack = oldPadding + 1 > size_t(alignment) ? oldPadding + 1 : size_t(alignment);
+    if (pool && tlsf_resize_in_place(pool->tlsf, raw, AllocationHeader::GetRequiredSize(size, slack)))
     {
         RegisterDeallocationData(oldSize, AllocationHeader::kOverhead);
-        size_t oldPadding = AllocationHeader::GetPaddingOf(block);
         size_t newPadding = AllocationHeader::GetPadding(raw, alignment);
         void* caller = static_cast<char*>(raw) + newPadding + 4;
         if (newPadding != oldPadding)

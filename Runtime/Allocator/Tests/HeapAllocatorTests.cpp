@@ -83,6 +83,17 @@ TEST(DynamicHeapAllocator, BlocksAreAlignedAndKeepTheirContentsThroughReallocati
         }
         heap.Deallocate(block);
     }
+    // Changing the alignment in place: the data moves from behind the old padding to behind the new one.
+    char* block = static_cast<char*>(heap.Allocate(40, 128));
+    memset(block, 0x3C, 40);
+    for (int alignment : {16, 64, 4})
+    {
+        block = static_cast<char*>(heap.Reallocate(block, 40, alignment));
+        ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(block) % alignment);
+        for (int i = 0; i < 40; ++i)
+            ASSERT_EQ(0x3C, static_cast<unsigned char>(block[i])) << alignment;
+    }
+    heap.Deallocate(block);
     EXPECT_EQ(0u, heap.GetUsedBytes());
     EXPECT_EQ(0u, heap.GetAllocationCount());
     EXPECT_TRUE(heap.CheckIntegrity());
