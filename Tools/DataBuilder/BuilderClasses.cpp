@@ -1,0 +1,19 @@
+// The builder knows classes only through the engine's class registry. Each area that has classes registers them
+// with one call here (the same call the player makes); nothing here is about single classes.
+#include "Tools/DataBuilder/BuilderClasses.h"
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/GameObjects/GameObjectClasses.h"
+
+void RegisterDataBuilderClasses()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    InitializeObjectCore();
+    RegisterGameObjectClasses();
+    InitializeAllClasses();
+    CallInitializeClassCallbacks();
+}
