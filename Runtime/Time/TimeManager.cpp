@@ -1,9 +1,16 @@
+// Game time: the frame and fixed-step algorithms, the manager's serialized settings and its class registration.
 #include "Runtime/Time/TimeManager.h"
 
 #include <cmath>
 
 #include "Platform/Linux/SystemInfo.h"
+#include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GameManagers/ManagerContext.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Serialize/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
 
 namespace
 {
@@ -16,7 +23,45 @@ double Now()
 
 const float kMinimumFixedDelta = 0.0001f;
 const float kMaximumFixedDelta = 10.0f;
+
+// The settings' meta flag as files carry it.
+const TransferMetaFlags kSettingMetaFlags = 0x800;
+
+// NaN fails both comparisons; it becomes the smallest step rather than being stored.
+float ClampFixedDelta(float fixedDelta)
+{
+    if (!(fixedDelta >= kMinimumFixedDelta))
+        return kMinimumFixedDelta;
+    return fixedDelta > kMaximumFixedDelta ? kMaximumFixedDelta : fixedDelta;
+}
 } // namespace
+
+IMPLEMENT_CLASS(TimeManager)
+IMPLEMENT_OBJECT_SERIALIZE(TimeManager)
+
+template<class TransferFunction>
+void TimeManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_FixedTime.m_DeltaTime, "Fixed Timestep", kSettingMetaFlags);
+    transfer.Transfer(m_MaximumTimestep, "Maximum Allowed Timestep", kSettingMetaFlags);
+    transfer.Transfer(m_TimeScale, "m_TimeScale", kSettingMetaFlags);
+}
+
+TimeManager* GetTimeManagerPtr()
+{
+    return static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
+}
+
+TimeManager& GetTimeManager()
+{
+    return *GetTimeManagerPtr();
+}
+
+void RegisterTimeManagerClasses()
+{
+    RegisterClassCallbacks(ClassID(TimeManager), &TimeManager::RegisterClass, nullptr, nullptr, nullptr);
+}
 
 float SafeInverse(float x)
 {
@@ -28,7 +73,7 @@ void TimeManager::SetClock(Clock clock)
     g_Clock = clock;
 }
 
-TimeManager::TimeManager()
+TimeManager::TimeManager(MemoryLabel label, CreationMode mode) : GlobalGameManager(label, mode)
 {
     m_FixedTime.m_DeltaTime = 0.02f;
     m_FixedTime.m_SmoothDeltaTime = 0.02f;
@@ -129,11 +174,7 @@ void TimeManager::NotifyLevelLoaded()
 
 void TimeManager::SetFixedDeltaTime(float fixedDeltaTime)
 {
-    // NaN fails both comparisons; treat it as the smallest step rather than storing it.
-    if (!(fixedDeltaTime >= kMinimumFixedDelta))
-        fixedDeltaTime = kMinimumFixedDelta;
-    if (fixedDeltaTime > kMaximumFixedDelta)
-        fixedDeltaTime = kMaximumFixedDelta;
+    fixedDeltaTime = ClampFixedDelta(fixedDeltaTime);
     m_FixedTime.m_DeltaTime = fixedDeltaTime;
     m_FixedTime.m_SmoothDeltaTime = fixedDeltaTime;
     m_FixedTime.m_InvDeltaTime = 1.0f / fixedDeltaTime;
@@ -151,18 +192,23 @@ void TimeManager::SetTimeScale(float scale)
 
 void TimeManager::CheckConsistency()
 {
-    float fixedDelta = m_FixedTime.m_DeltaTime;
-    if (!(fixedDelta >= kMinimumFixedDelta))
-        fixedDelta = kMinimumFixedDelta;
-    if (fixedDelta > kMaximumFixedDelta)
-        fixedDelta = kMaximumFixedDelta;
+    const float fixedDelta = ClampFixedDelta(m_FixedTime.m_DeltaTime);
     m_FixedTime.m_DeltaTime = fixedDelta;
-    if (m_MaximumTimestep < fixedDelta)
+    // A NaN limit or scale from a file would make game time NaN, and then every fixed-step comparison fails and
+    // the fixed steps never end; out-of-range scales would run backwards or thousands of steps a frame.
+    if (!(m_MaximumTimestep >= fixedDelta))
         m_MaximumTimestep = fixedDelta;
+    if (std::isnan(m_TimeScale))
+        m_TimeScale = 1.0f;
+    else if (m_TimeScale < 0.0f)
+        m_TimeScale = 0.0f;
+    else if (m_TimeScale > 100.0f)
+        m_TimeScale = 100.0f;
 }
 
-void TimeManager::AwakeAfterLoad()
+void TimeManager::AwakeAfterLoad(AwakeMode mode)
 {
+    Super::AwakeAfterLoad(mode);
     m_FixedTime.m_InvDeltaTime = 1.0f / m_FixedTime.m_DeltaTime;
     m_FixedTime.m_SmoothDeltaTime = m_FixedTime.m_DeltaTime;
 }

@@ -1,10 +1,15 @@
 // Game time: once per frame the platform clock becomes the frame's scaled, clamped and smoothed game time, and
 // between frames fixed steps are handed out until fixed time has caught up. Readers see the active record: the
-// fixed record during a fixed step, the frame record otherwise. Main thread only.
+// fixed record during a fixed step, the frame record otherwise. A global game manager (context slot 7) whose
+// serialized settings are the fixed timestep, the maximum allowed timestep and the time scale. Main thread only.
 #pragma once
 
-class TimeManager
+#include "Runtime/GameManagers/GameManager.h"
+
+class TimeManager : public GlobalGameManager
 {
+    REGISTER_DERIVED_CLASS(TimeManager, GlobalGameManager)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     struct TimeHolder
     {
@@ -20,8 +25,8 @@ public:
     typedef double (*Clock)();
     static void SetClock(Clock clock);
 
-    TimeManager();
-    virtual ~TimeManager() {}
+    explicit TimeManager(MemoryLabel label, CreationMode mode = kCreateDefault);
+    ~TimeManager() override {}
 
     // The first step of every frame.
     void Update();
@@ -38,9 +43,10 @@ public:
     float GetTimeScale() const { return m_TimeScale; }
     float GetMaximumDeltaTime() const { return m_MaximumTimestep; }
 
-    // After loading the serialized settings.
-    void CheckConsistency();
-    void AwakeAfterLoad();
+    // After loading the serialized settings: the fixed delta is clamped to [0.0001, 10] and the maximum allowed
+    // timestep raised to at least it; then the after-load step derives the fixed record's inverse and smoothed delta.
+    void CheckConsistency() override;
+    void AwakeAfterLoad(AwakeMode mode) override;
 
     double GetCurTime() const { return m_ActiveTime.m_CurFrameTime; }
     float GetDeltaTime() const { return m_ActiveTime.m_DeltaTime; }
@@ -78,3 +84,11 @@ private:
 
 // 1 / x for x > 0.00001, else 1.
 float SafeInverse(float x);
+
+// The manager in context slot 7. The pointer form is null while the slot is empty; the reference form is for code
+// that runs only once the global managers exist.
+TimeManager* GetTimeManagerPtr();
+TimeManager& GetTimeManager();
+
+// Start-up registration of the TimeManager class; InitializeAllClasses then registers it. Once per engine start.
+void RegisterTimeManagerClasses();
