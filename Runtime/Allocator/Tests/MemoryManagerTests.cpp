@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -326,4 +328,44 @@ TEST(MemoryManager, GlobalNewAndDeleteGoThroughTheManager)
     Wide* wide = new Wide;
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(wide) % 64);
     delete wide;
+}
+
+TEST(MemoryManager, GlobalNewAndDeleteAreSafeFromManyThreads)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> corrupted{0};
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([t, &corrupted] {
+            std::vector<std::pair<unsigned char*, size_t>> live;
+            uint32_t seed = 77 + t;
+            for (int i = 0; i < 20000; ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                if (live.size() < 64 && (seed >> 16) % 3 != 0)
+                {
+                    size_t size = 1 + (seed >> 8) % 700;
+                    unsigned char* block = new unsigned char[size];
+                    memset(block, t + 1, size);
+                    live.emplace_back(block, size);
+                }
+                else if (!live.empty())
+                {
+                    size_t index = (seed >> 4) % live.size();
+                    for (size_t b = 0; b < live[index].second; ++b)
+                        if (live[index].first[b] != t + 1)
+                            ++corrupted;
+                    delete[] live[index].first;
+                    live[index] = live.back();
+                    live.pop_back();
+                }
+            }
+            for (auto& entry : live)
+                delete[] entry.first;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, corrupted.load());
+    EXPECT_TRUE(GetMemoryManager().GetFallbackAllocator()->CheckIntegrity());
 }
