@@ -9,53 +9,10 @@
 #include "Runtime/Containers/CallbackArray.h"
 #include "Runtime/GameManagers/ManagerContext.h"
 #include "Runtime/GameManagers/TagManager.h"
+#include "Runtime/GameManagers/Tests/ManagerStandIns.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/Tests/PersistenceTestSupport.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/RemapPPtrTransfer.h"
-#include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/SerializedFile/SerializedFileWriter.h"
-
-namespace managertest
-{
-// (class ID, awake mode) of every manager woken, in order.
-std::vector<std::pair<int, int>>& AwakeLog()
-{
-    static std::vector<std::pair<int, int>> log;
-    return log;
-}
-
-// Stand-ins for the settings managers, which are written elsewhere: one number each.
-#define MANAGER_STAND_IN(NAME, BASE) \
-    class NAME : public BASE \
-    { \
-        REGISTER_DERIVED_CLASS(NAME, BASE) \
-        DECLARE_OBJECT_SERIALIZE() \
-    public: \
-        explicit NAME(MemoryLabel label, CreationMode mode = kCreateDefault) : BASE(label, mode) {} \
-        void AwakeAfterLoad(AwakeMode mode) override { AwakeLog().emplace_back(GetClassID(), int(mode)); } \
-        int32_t m_Setting = 0; \
-    }; \
-    IMPLEMENT_CLASS(NAME) \
-    IMPLEMENT_OBJECT_SERIALIZE(NAME) \
-    template<class TransferFunction> \
-    void NAME::Transfer(TransferFunction& transfer) \
-    { \
-        Super::Transfer(transfer); \
-        TRANSFER(m_Setting); \
-    }
-
-MANAGER_STAND_IN(PlayerSettings, GlobalGameManager)
-MANAGER_STAND_IN(InputManager, GlobalGameManager)
-MANAGER_STAND_IN(BuildSettings, GlobalGameManager)
-MANAGER_STAND_IN(GraphicsSettings, GlobalGameManager)
-MANAGER_STAND_IN(QualitySettings, GlobalGameManager)
-MANAGER_STAND_IN(TimeManager, GlobalGameManager)
-MANAGER_STAND_IN(RenderSettings, LevelGameManager)
-MANAGER_STAND_IN(LightmapSettings, LevelGameManager)
-#undef MANAGER_STAND_IN
-} // namespace managertest
 
 using namespace managertest;
 
@@ -84,14 +41,7 @@ protected:
         CleanupTagManagerTables();
         RegisterGameManagerBaseClasses();
         TagManager::RegisterClass();
-        PlayerSettings::RegisterClass();
-        InputManager::RegisterClass();
-        BuildSettings::RegisterClass();
-        GraphicsSettings::RegisterClass();
-        QualitySettings::RegisterClass();
-        TimeManager::RegisterClass();
-        RenderSettings::RegisterClass();
-        LightmapSettings::RegisterClass();
+        RegisterManagerStandIns();
     }
 
     void SetUp() override
