@@ -506,6 +506,9 @@ namespace
 bool DumpOpenFile(SerializedFile& file, const std::string& name, OrderedJSON& description)
 {
     BuildErrors errors(name);
+    // The engine never reads object data of big-endian files; a dump of them would show defaults, not the file.
+    if (file.GetEndianness() != 0 && !file.GetObjectTable().empty())
+        return errors.Fail("the objects of big-endian files are not read by this engine");
     DataSession session;
     session.Externals() = file.GetExternalRefs();
     for (const SerializedObjectInfo& info : file.GetObjectTable())

@@ -227,4 +227,21 @@ TEST_F(DataBuilder, DumpRefusesWhatItCannotReadBack)
     EXPECT_FALSE(DumpSerializedFileImage(garbage, sizeof(garbage), "garbage.assets", description));
     ASSERT_EQ(1u, Messages().size());
     EXPECT_NE(std::string::npos, Messages()[0].find("garbage.assets: not a serialized file this engine reads"));
+
+    // A class that is not part of this program cannot be dumped: its object would silently go missing.
+    dynamic_array<uint8_t> image;
+    ASSERT_TRUE(Build(R"({"objects": [{"class": "BuilderTestOther"}, {"class": "EditorExtension"}]})", image));
+    const size_t tableStart = 20 + std::string("4.3.4f1").size() + 1 + 4 * 4;
+    // Second record's class ID (after path ID, start, size, type ID): EditorExtension becomes MeshRenderer.
+    const size_t classOffset = tableStart + 20 + 16;
+    ASSERT_EQ(ClassID(EditorExtension), image[classOffset]);
+    image[classOffset] = ClassID(MeshRenderer);
+    ClearMessages();
+    EXPECT_FALSE(DumpSerializedFileImage(image.data(), image.size(), "odd.assets", description));
+    ASSERT_EQ(1u, Messages().size());
+    EXPECT_NE(std::string::npos,
+              Messages()[0].find("odd.assets: the object with path ID 2 is of class 23, which is not part of this "
+                                 "program"))
+        << Messages()[0];
+
 }
