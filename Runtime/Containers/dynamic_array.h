@@ -253,18 +253,25 @@ private:
         m_Size = count;
     }
 
+    // A count whose byte size does not fit a size_t (a corrupt count read from a file, say) asks for the largest
+    // size there is, which fails into the memory manager's out-of-memory stop instead of a short block.
+    static size_t byte_size(size_t count)
+    {
+        return count > size_t(-1) / sizeof(T) ? size_t(-1) : count * sizeof(T);
+    }
+
     // Moves the elements to storage of exactly newCapacity (never below the size).
     void reallocate(size_t newCapacity)
     {
         T* newData;
         if (std::is_trivially_copyable_v<T> && owns_data() && m_Data)
         {
-            newData = static_cast<T*>(ReallocateWithLabel(m_Data, newCapacity * sizeof(T), Alignment, m_Label,
+            newData = static_cast<T*>(ReallocateWithLabel(m_Data, byte_size(newCapacity), Alignment, m_Label,
                                                           kAllocateOptionNone, "", __LINE__));
         }
         else
         {
-            newData = static_cast<T*>(AllocateWithLabel(newCapacity * sizeof(T), m_Label, Alignment, "", __LINE__));
+            newData = static_cast<T*>(AllocateWithLabel(byte_size(newCapacity), m_Label, Alignment, "", __LINE__));
             for (size_t i = 0; i < m_Size; ++i)
             {
                 new (newData + i) T(std::move(m_Data[i]));

@@ -95,3 +95,15 @@ TEST(DynamicArray, ElementsWithOwnershipSurviveGrowthInsertAndErase)
     moved.resize_initialized(2);
     EXPECT_EQ(2u, moved.size());
 }
+
+TEST(DynamicArray, CountsWhoseByteSizeOverflowStopInsteadOfGettingAShortBlock)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    dynamic_array<uint64_t> array;
+    // (2^61 + 1) * 8 wraps to 8 bytes: a short block that the fill would run past. The counts come from outside,
+    // as a corrupt file's would.
+    volatile size_t wrapping = (size_t(1) << 61) + 1;
+    volatile size_t huge = size_t(-1) / 4;
+    EXPECT_DEATH(array.resize_initialized(wrapping), "");
+    EXPECT_DEATH(array.reserve(huge), "");
+}
