@@ -60,6 +60,33 @@ TEST(DynamicHeapAllocator, QuarterPoolRequestsGoToTheSystemHeapAndEmptyPoolsAreF
     EXPECT_EQ(300100u, heap.GetPeakUsedBytes());
 }
 
+TEST(DynamicHeapAllocator, RequestsOfAQuarterPoolOrMoreBypassThePools)
+{
+    const struct
+    {
+        size_t size;
+        bool large;
+    } cases[] = {
+        {100, false},
+        {262143, false}, // just under a quarter of the 1 MB pool
+        {262144, true},
+        {300000, true},
+        {5000000, true}, // larger than a whole pool
+    };
+    for (const auto& c : cases)
+    {
+        DynamicHeapAllocator heap(1048576, 0, true, "test");
+        void* block = heap.Allocate(c.size, 16);
+        ASSERT_NE(nullptr, block);
+        EXPECT_EQ(c.large ? 1 : 0, heap.GetLargeAllocationCount()) << c.size;
+        EXPECT_EQ(c.large ? 0 : 1, heap.GetPoolCount()) << c.size;
+        EXPECT_EQ(c.large ? c.size : 1048576u, heap.GetReservedBytes()) << c.size;
+        EXPECT_TRUE(heap.Contains(block));
+        heap.Deallocate(block);
+        EXPECT_EQ(0u, heap.GetReservedBytes());
+    }
+}
+
 TEST(DynamicHeapAllocator, BlocksAreAlignedAndKeepTheirContentsThroughReallocation)
 {
     DynamicHeapAllocator heap(65536, 0, false, "test");
