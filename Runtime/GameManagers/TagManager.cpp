@@ -245,11 +245,24 @@ void TagManager::Transfer(TransferFunction& transfer)
             RegisterTag(uint32_t(kFirstUserTag + i), tags[i]);
     }
 
+    // Before any tag manager was read the tables are empty. What is written then is what reading it back would
+    // give (the built-in layer names), so a new manager's data round-trips like any other.
+    const bool tablesFilled = gTables != nullptr && !gTables->tagByName.empty();
     for (int layer = 0; layer < kLayerCount; ++layer)
     {
         std::string name;
         if constexpr (TransferFunction::IsWriting())
+        {
             name = gLayerNames[layer];
+            if (!tablesFilled)
+            {
+                for (const BuiltinTag& builtin : kBuiltinLayers)
+                {
+                    if (builtin.number == uint32_t(layer))
+                        name = builtin.name;
+                }
+            }
+        }
         const std::string fieldName = LayerFieldName(layer);
         transfer.Transfer(name, fieldName.c_str(), layer < kFirstUserLayer ? kMetaNotEditable : kMetaNone);
         transfer.Align();

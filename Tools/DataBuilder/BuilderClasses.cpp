@@ -4,7 +4,9 @@
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/GameManagers/GameManagerClasses.h"
 #include "Runtime/GameObjects/GameObjectClasses.h"
+#include "Runtime/Resources/ResourceClasses.h"
 
 void RegisterDataBuilderClasses()
 {
@@ -14,6 +16,8 @@ void RegisterDataBuilderClasses()
     registered = true;
     InitializeObjectCore();
     RegisterGameObjectClasses();
+    RegisterGameManagerClasses();
+    RegisterResourceClasses();
     InitializeAllClasses();
     CallInitializeClassCallbacks();
 }

@@ -240,3 +240,16 @@ TEST_F(TagManagerTest, TypeTreeNamesEveryField)
     ASSERT_EQ(3u, entry->m_Children.size());
     EXPECT_EQ("uniqueID", entry->m_Children[2]->m_Name);
 }
+
+TEST_F(TagManagerTest, ANewManagerWritesWhatReadingItBackGives)
+{
+    // No tag manager has been read: the tables are empty.
+    TagManager* manager = NewObjectFromCode<TagManager>();
+    dynamic_array<uint8_t> first;
+    WriteObjectToVector(*manager, &first);
+    ReadObjectFromVector(manager, first);
+    dynamic_array<uint8_t> second;
+    WriteObjectToVector(*manager, &second);
+    EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.end()), std::vector<uint8_t>(second.begin(), second.end()));
+    EXPECT_EQ("Water", LayerToString(4));
+}
