@@ -1,5 +1,6 @@
 // Serialized files are outside data: any bytes must open or be refused, and every object of a file that opens must
 // read (into a class with strings, arrays and references) without a crash or a read outside the file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -66,25 +67,46 @@ void SetUpOnce()
     RegisterUnbuiltEngineClasses();
     BuildClassDerivationMatrix();
 }
+
+// Inputs whose first byte is odd get a well-formed version 9 header composed around the rest (the second byte
+// chooses how much of it is metadata), so that the fuzzer spends its time in the metadata and the objects.
+std::vector<uint8_t> MakeFile(const uint8_t* data, size_t size)
+{
+    if (size < 2 || (data[0] & 1) == 0)
+        return std::vector<uint8_t>(data, data + size);
+    const size_t rest = size - 2;
+    const size_t metadataSize = std::min<size_t>(rest, size_t(data[1]) * 4);
+    std::vector<uint8_t> file(20, 0);
+    const uint32_t fields[4] = {uint32_t(metadataSize), uint32_t(20 + rest), 9, uint32_t(20 + metadataSize)};
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int b = 0; b < 4; ++b)
+            file[size_t(i * 4 + b)] = uint8_t(fields[i] >> (24 - 8 * b));
+    }
+    file.insert(file.end(), data + 2, data + size);
+    return file;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SetUpOnce();
+    const std::vector<uint8_t> bytes = MakeFile(data, size);
     // Held as blocks of the memory-file size, as the persistent manager holds downloaded files.
     const size_t blockSize = 102400;
-    std::vector<std::vector<uint8_t>> storage((size + blockSize - 1) / blockSize);
+    std::vector<std::vector<uint8_t>> storage((bytes.size() + blockSize - 1) / blockSize);
     std::vector<uint8_t*> blocks;
     for (size_t i = 0; i < storage.size(); ++i)
     {
-        const size_t length = std::min(blockSize, size - i * blockSize);
-        storage[i].assign(data + i * blockSize, data + i * blockSize + length);
+        const size_t length = std::min(blockSize, bytes.size() - i * blockSize);
+        storage[i].assign(bytes.begin() + long(i * blockSize), bytes.begin() + long(i * blockSize + length));
         blocks.push_back(storage[i].data());
     }
     // Built-in resource files skip the engine-version check, so half the inputs reach the objects more easily.
     const uint32_t options = (size != 0 && (data[size - 1] & 1) != 0) ? kTransferFromBuiltinResource : 0u;
     SerializedFile file;
-    if (!file.InitializeMemoryBlocks("fuzz.assets", blocks.empty() ? nullptr : blocks.data(), size, 0, options))
+    if (!file.InitializeMemoryBlocks("fuzz.assets", blocks.empty() ? nullptr : blocks.data(), bytes.size(), 0,
+                                     options))
         return 0;
     std::vector<int32_t> ids;
     file.GetAllFileIDs(ids);
