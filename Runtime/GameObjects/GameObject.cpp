@@ -21,6 +21,8 @@ namespace
 // Main thread only; created on first use or by the class's initialise callback.
 GameObjectList* gActiveLists = nullptr;
 
+GameObject::ConflictListFunction* gConflictListFunction = nullptr;
+
 const char* const kOrphanTransformName = "!! ORPHAN TRANSFORM !!";
 const char* const kLayerRangeMessage =
     "A game object can only be in one layer. The layer needs to be in the range [0...31]";
@@ -197,6 +199,27 @@ int GameObject::CountComponentsDerivedFrom(int classID) const
             ++count;
     }
     return count;
+}
+
+void GameObject::SetConflictListFunction(ConflictListFunction* function)
+{
+    gConflictListFunction = function;
+}
+
+Component* GameObject::FindConflictingComponent(int classID) const
+{
+    const std::vector<int>* conflicts = gConflictListFunction != nullptr ? gConflictListFunction(classID) : nullptr;
+    if (conflicts == nullptr || conflicts->empty())
+        return nullptr;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        for (int conflicting : *conflicts)
+        {
+            if (Object::ClassDerivesFrom(m_Component[i].first, conflicting))
+                return m_Component[i].second.Get();
+        }
+    }
+    return nullptr;
 }
 
 Transform* GameObject::QueryTransform() const

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -106,6 +107,13 @@ public:
     Component* QueryComponentExactClass(int classID) const;
     Component* QueryComponentDerivedFrom(int classID) const;
     int CountComponentsDerivedFrom(int classID) const;
+    // The first component, in list order, whose class derives from any class on the given class's conflict list;
+    // null when the list is empty or nothing matches.
+    Component* FindConflictingComponent(int classID) const;
+    // Where conflict lists come from: the component requirement table installs its query at start-up. Without
+    // one every list is empty.
+    typedef const std::vector<int>* ConflictListFunction(int classID);
+    static void SetConflictListFunction(ConflictListFunction* function);
     template<class T>
     T* QueryComponent() const
     {

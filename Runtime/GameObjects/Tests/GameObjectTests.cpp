@@ -238,3 +238,22 @@ TEST_F(GameObjectTest, TransformListenerFlagFollowsComponentsThatHandleTheMessag
     go->RefreshNotificationMask();
     EXPECT_EQ(0u, go->GetSupportedMessages());
 }
+
+TEST_F(GameObjectTest, ConflictingComponentIsTheFirstInListOrder)
+{
+    GameObject* go = MakeGameObject("Conflicted", false);
+    MonoBehaviour* script = AddComponent<MonoBehaviour>(*go);
+    RecordingComponent* plain = AddComponent<RecordingComponent>(*go);
+    (void)plain;
+    EXPECT_EQ(nullptr, go->FindConflictingComponent(ClassID(Transform)));
+    GameObject::SetConflictListFunction([](int classID) -> const std::vector<int>* {
+        static const std::vector<int> recordings = {ClassID(RecordingComponent)};
+        static const std::vector<int> none;
+        return classID == ClassID(Transform) ? &recordings : &none;
+    });
+    // Derived classes count: the script comes before the plain recording component.
+    EXPECT_EQ(script, go->FindConflictingComponent(ClassID(Transform)));
+    EXPECT_EQ(nullptr, go->FindConflictingComponent(ClassID(RecordingComponent)));
+    GameObject::SetConflictListFunction(nullptr);
+    EXPECT_EQ(nullptr, go->FindConflictingComponent(ClassID(Transform)));
+}
