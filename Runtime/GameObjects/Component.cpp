@@ -44,10 +44,10 @@ void Component::CheckConsistency()
     GameObject* gameObject = m_GameObject.Get();
     if (gameObject == nullptr || gameObject->GetComponentIndex(this) != -1)
         return;
-    ReportMessage(FormatString("CheckConsistency: GameObject does not reference component %s. Fixing.",
-                               GetClassName().c_str())
-                      .c_str(),
-                  0, "", __LINE__, kModeError, gameObject->GetInstanceID());
+    ReportMessage(
+        FormatString("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName().c_str())
+            .c_str(),
+        0, "", __LINE__, kModeError, gameObject->GetInstanceID());
     gameObject->AttachComponent(*this);
 }
 

@@ -26,7 +26,7 @@ class Component : public EditorExtension
 {
     REGISTER_DERIVED_CLASS(Component, EditorExtension)
     DECLARE_OBJECT_SERIALIZE()
-public:
+  public:
     explicit Component(MemoryLabel label, CreationMode mode = kCreateDefault);
     ~Component() override;
 
@@ -61,14 +61,13 @@ public:
     // Whether the game object exists and is active in the hierarchy.
     bool IsActive() const;
 
-protected:
+  protected:
     CachedPtr<GameObject> m_GameObject;
 };
 
 // The link is a hierarchy link: copying serialized state between existing objects leaves it alone. Defined here so
 // that every derived component's Transfer can call it.
-template<class TransferFunction>
-void Component::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Component::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     if (!transfer.IsSkippingHierarchyLinks())

@@ -126,13 +126,12 @@ void GameObject::SetHideFlags(int flags)
     {
         Component* component = m_Component[i].second.Get();
         if (component != nullptr)
-            component->SetHideFlags(flags);
+            component->Object::SetHideFlags(flags);
     }
 }
 
 // Serialized form: the component list is a hierarchy link and is skipped when state is copied between objects.
-template<class TransferFunction>
-void GameObject::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void GameObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(4);
@@ -230,7 +229,7 @@ Transform* GameObject::QueryTransform() const
 void GameObject::AttachComponent(Component& component)
 {
     m_Component.push_back(ComponentPair(component.GetClassID(), CachedPtr<Component>(&component)));
-    component.SetHideFlags(GetHideFlags());
+    component.Object::SetHideFlags(GetHideFlags());
     component.SetGameObjectInternal(this);
     component.AwakeAfterLoad(IsActive() ? kAwakeActivation : kAwakeDefault);
     MessageData data;
@@ -432,18 +431,18 @@ void GameObject::CheckConsistency()
         Component* component = m_Component[i].second.Get();
         if (component == nullptr)
         {
-            ReportMessage(("Failed to load component (" + Object::ClassIDToString(m_Component[i].first) +
-                           ")! Removing it!")
-                              .c_str(),
-                          0, "", __LINE__, kModeError, instanceID);
+            ReportMessage(
+                ("Failed to load component (" + Object::ClassIDToString(m_Component[i].first) + ")! Removing it!")
+                    .c_str(),
+                0, "", __LINE__, kModeError, instanceID);
             m_Component.erase(m_Component.begin() + long(i));
             continue;
         }
         GameObject* owner = component->GetGameObjectPtr();
         if (owner != this && owner != nullptr)
         {
-            ReportMessage(("Failed to load component (" + component->GetClassName() + ")! Removing it!").c_str(), 0,
-                          "", __LINE__, kModeError, instanceID);
+            ReportMessage(("Failed to load component (" + component->GetClassName() + ")! Removing it!").c_str(), 0, "",
+                          __LINE__, kModeError, instanceID);
             component->SetHideFlags(13);
             m_Component.erase(m_Component.begin() + long(i));
             continue;
@@ -451,9 +450,9 @@ void GameObject::CheckConsistency()
         if (owner == nullptr)
         {
             component->SetGameObjectInternal(this);
-            ReportMessage(("Component (" + component->GetClassName() + ") has a broken GameObject reference. Fixing!")
-                              .c_str(),
-                          0, "", __LINE__, kModeError, instanceID);
+            ReportMessage(
+                ("Component (" + component->GetClassName() + ") has a broken GameObject reference. Fixing!").c_str(), 0,
+                "", __LINE__, kModeError, instanceID);
         }
         // Every lookup trusts the stored class ID; a damaged file must not make it name another class.
         m_Component[i].first = component->GetClassID();
@@ -499,8 +498,8 @@ void GameObject::CheckConsistency()
 
     if (transformCount == 0)
     {
-        ReportMessage("Transform component could not be found on game object. Adding one!", 0, "", __LINE__,
-                      kModeError, instanceID);
+        ReportMessage("Transform component could not be found on game object. Adding one!", 0, "", __LINE__, kModeError,
+                      instanceID);
         ProduceComponent(ClassID(Transform));
     }
     RefreshNotificationMask();

@@ -36,7 +36,7 @@ struct GameObjectListNode
 
 class GameObjectList
 {
-public:
+  public:
     GameObjectList() { m_Head.prev = m_Head.next = &m_Head; }
     GameObjectList(const GameObjectList&) = delete;
     GameObjectList& operator=(const GameObjectList&) = delete;
@@ -52,7 +52,7 @@ public:
     const GameObjectListNode* Begin() const { return m_Head.next; }
     const GameObjectListNode* End() const { return &m_Head; }
 
-private:
+  private:
     GameObjectListNode m_Head;
 };
 
@@ -73,7 +73,7 @@ class GameObject : public EditorExtension
 {
     REGISTER_DERIVED_CLASS(GameObject, EditorExtension)
     DECLARE_OBJECT_SERIALIZE()
-public:
+  public:
     // (class ID, component) in attachment order.
     typedef std::pair<int, CachedPtr<Component>> ComponentPair;
     typedef dynamic_array<ComponentPair> Container;
@@ -114,8 +114,7 @@ public:
     // one every list is empty.
     typedef const std::vector<int>* ConflictListFunction(int classID);
     static void SetConflictListFunction(ConflictListFunction* function);
-    template<class T>
-    T* QueryComponent() const
+    template <class T> T* QueryComponent() const
     {
         return static_cast<T*>(QueryComponentDerivedFrom(T::GetClassIDStatic()));
     }
@@ -191,7 +190,7 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
-private:
+  private:
     Container m_Component;
     uint32_t m_Layer;
     uint16_t m_Tag;

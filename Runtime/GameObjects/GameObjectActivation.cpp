@@ -73,7 +73,8 @@ void SetSelfActiveRecursively(GameObject& gameObject, bool state, std::vector<Ga
         for (uint32_t i = 0; i < transform->GetChildrenCount(); ++i)
         {
             Transform* child = transform->GetChild(i);
-            GameObject* childObject = child != nullptr && child->GetParent() == transform ? child->GetGameObjectPtr() : nullptr;
+            GameObject* childObject =
+                child != nullptr && child->GetParent() == transform ? child->GetGameObjectPtr() : nullptr;
             if (childObject != nullptr)
                 pending.push_back(childObject);
         }
@@ -126,7 +127,8 @@ void GameObject::ActivateHierarchyInternal(DeactivationMode mode, AwakeFromLoadQ
         for (uint32_t i = 0; i < transform->GetChildrenCount(); ++i)
         {
             Transform* child = transform->GetChild(i);
-            GameObject* childObject = child != nullptr && child->GetParent() == transform ? child->GetGameObjectPtr() : nullptr;
+            GameObject* childObject =
+                child != nullptr && child->GetParent() == transform ? child->GetGameObjectPtr() : nullptr;
             if (childObject != nullptr)
                 childObject->ActivateHierarchyInternal(mode, queue);
         }

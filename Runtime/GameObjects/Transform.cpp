@@ -316,8 +316,8 @@ void Transform::BreakParentCycle()
 void Transform::CheckConsistency()
 {
     float* values[] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
-                       &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z,
-                       &m_LocalScale.x,    &m_LocalScale.y,    &m_LocalScale.z};
+                       &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x,
+                       &m_LocalScale.y,    &m_LocalScale.z};
     for (float* value : values)
         *value = ZeroIfNotFinite(*value);
     m_LocalRotation = NormalizeSafe(m_LocalRotation);
@@ -441,8 +441,7 @@ Transform* GameObject::Find(const char* path)
 
 // On a 64-bit build a stored 32-bit reference word cannot serve as a reference in memory: each word (an instance
 // ID with bit 0 set, or 0) is converted into a reference that resolves on first use.
-template<class TransferFunction>
-bool Transform::ReadChildrenFromResourceImage(TransferFunction& transfer)
+template <class TransferFunction> bool Transform::ReadChildrenFromResourceImage(TransferFunction& transfer)
 {
     CachedStreamReader& reader = transfer.GetCachedReader();
     uint32_t count = 0;
@@ -468,8 +467,7 @@ bool Transform::ReadChildrenFromResourceImage(TransferFunction& transfer)
     return true;
 }
 
-template<class TransferFunction>
-void Transform::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Transform::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_LocalRotation, "m_LocalRotation", 0x800);

@@ -47,7 +47,7 @@ class Transform : public Component
 {
     REGISTER_DERIVED_CLASS(Transform, Component)
     DECLARE_OBJECT_SERIALIZE()
-public:
+  public:
     typedef CachedPtr<Transform> TransformRef;
     typedef dynamic_array<TransformRef> TransformComList;
 
@@ -153,15 +153,14 @@ public:
     void RotateAroundLocal(const Vector3f& localAxis, float radians);
     void RotateAround(const Vector3f& worldAxis, float radians);
 
-private:
+  private:
     // Local values from world values, through the parent.
     Vector3f WorldToLocalPosition(const Vector3f& position) const;
     Quaternionf WorldToLocalRotation(const Quaternionf& rotation) const;
     // The full matrix of a chain too deep for the fixed rebuild buffer; fills only this transform's cache.
     void CalculateLocalToWorldMatrixIterative() const;
     // Reads m_Children from the active resource image: 32-bit stored words converted to references.
-    template<class TransferFunction>
-    bool ReadChildrenFromResourceImage(TransferFunction& transfer);
+    template <class TransferFunction> bool ReadChildrenFromResourceImage(TransferFunction& transfer);
     // Detaches this transform when its parent chain loops back to it (damaged file data).
     void BreakParentCycle();
 

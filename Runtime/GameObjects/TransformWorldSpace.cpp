@@ -227,8 +227,8 @@ Matrix4x4f Transform::GetWorldToLocalMatrix() const
     {
         // A zero scale axis gives a zero row rather than infinities.
         Matrix4x4f inverseScale;
-        inverseScale.SetScale(Vector3f(SafeReciprocal(m_LocalScale.x), SafeReciprocal(m_LocalScale.y),
-                                       SafeReciprocal(m_LocalScale.z)));
+        inverseScale.SetScale(
+            Vector3f(SafeReciprocal(m_LocalScale.x), SafeReciprocal(m_LocalScale.y), SafeReciprocal(m_LocalScale.z)));
         matrix = inverseScale * matrix;
     }
     if (const Transform* parent = GetParent())

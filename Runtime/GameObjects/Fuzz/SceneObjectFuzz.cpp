@@ -34,10 +34,10 @@ void Start()
     InitializeMessageHandlers();
 }
 
-template<class T>
-T* MakeWithID(int instanceID)
+template <class T> T* MakeWithID(int instanceID)
 {
-    return static_cast<T*>(Object::CreateObjectOfClass(T::GetClassIDStatic(), instanceID, kMemBaseObjectId, kCreateDefault));
+    return static_cast<T*>(
+        Object::CreateObjectOfClass(T::GetClassIDStatic(), instanceID, kMemBaseObjectId, kCreateDefault));
 }
 
 Transform* MakeNode(const char* name, Transform* parent, int instanceID)

@@ -8,7 +8,7 @@ namespace
 {
 class GameObjectConsistencyTest : public SceneTest
 {
-protected:
+  protected:
     // A loaded-looking game object: components listed by hand, links set by hand, nothing woken.
     GameObject* MakeBareGameObject(const char* name)
     {
@@ -16,8 +16,7 @@ protected:
         go->SetName(name);
         return go;
     }
-    template<class T>
-    T* MakeLooseComponent()
+    template <class T> T* MakeLooseComponent()
     {
         return static_cast<T*>(Object::CreateObjectOfClass(T::GetClassIDStatic(), 0, kMemBaseObjectId, kCreateDefault));
     }
@@ -44,7 +43,8 @@ TEST_F(GameObjectConsistencyTest, SecondTransformMovesToAnOrphanGameObject)
     Transform* first = MakeLooseComponent<Transform>();
     Transform* second = MakeLooseComponent<Transform>();
     RecordingComponent* other = MakeLooseComponent<RecordingComponent>();
-    for (Component* c : {static_cast<Component*>(first), static_cast<Component*>(second), static_cast<Component*>(other)})
+    for (Component* c :
+         {static_cast<Component*>(first), static_cast<Component*>(second), static_cast<Component*>(other)})
     {
         List(*go, *c);
         c->SetGameObjectInternal(go);

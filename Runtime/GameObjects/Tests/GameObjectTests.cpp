@@ -10,7 +10,7 @@ namespace
 {
 class GameObjectTest : public SceneTest
 {
-protected:
+  protected:
     std::vector<SceneEvent> EventsNamed(const char* what)
     {
         std::vector<SceneEvent> out;
@@ -216,8 +216,8 @@ TEST_F(GameObjectTest, LayerRangeIsCheckedAndChangesAreAnnounced)
         EXPECT_EQ(31u, go->GetLayer());
     }
     EXPECT_TRUE(SceneLog().empty());
-    EXPECT_EQ(2, CountLinesContaining(
-                     "A game object can only be in one layer. The layer needs to be in the range [0...31]"));
+    EXPECT_EQ(
+        2, CountLinesContaining("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
 }
 
 TEST_F(GameObjectTest, TransformListenerFlagFollowsComponentsThatHandleTheMessage)
@@ -246,11 +246,13 @@ TEST_F(GameObjectTest, ConflictingComponentIsTheFirstInListOrder)
     RecordingComponent* plain = AddComponent<RecordingComponent>(*go);
     (void)plain;
     EXPECT_EQ(nullptr, go->FindConflictingComponent(ClassID(Transform)));
-    GameObject::SetConflictListFunction([](int classID) -> const std::vector<int>* {
-        static const std::vector<int> recordings = {ClassID(RecordingComponent)};
-        static const std::vector<int> none;
-        return classID == ClassID(Transform) ? &recordings : &none;
-    });
+    GameObject::SetConflictListFunction(
+        [](int classID) -> const std::vector<int>*
+        {
+            static const std::vector<int> recordings = {ClassID(RecordingComponent)};
+            static const std::vector<int> none;
+            return classID == ClassID(Transform) ? &recordings : &none;
+        });
     // Derived classes count: the script comes before the plain recording component.
     EXPECT_EQ(script, go->FindConflictingComponent(ClassID(Transform)));
     EXPECT_EQ(nullptr, go->FindConflictingComponent(ClassID(RecordingComponent)));

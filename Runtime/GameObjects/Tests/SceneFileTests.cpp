@@ -199,11 +199,11 @@ TEST(SceneFile, BuilderMadeHierarchyLoadsWithTheRightWorldSpace)
         const glm::mat4 world = NodeWorld(i);
         const glm::quat rotation = NodeWorldRotation(i);
         EXPECT_TRUE(Near(t.GetPosition(), glm::vec3(world[3]), 1e-4f));
-        EXPECT_TRUE(CompareApproximately(t.GetRotation(), Quaternionf(rotation.x, rotation.y, rotation.z, rotation.w),
-                                         1e-5f));
+        EXPECT_TRUE(
+            CompareApproximately(t.GetRotation(), Quaternionf(rotation.x, rotation.y, rotation.z, rotation.w), 1e-5f));
         const glm::mat3 scaleAndShear = glm::mat3_cast(glm::inverse(rotation)) * glm::mat3(world);
-        EXPECT_TRUE(Near(t.GetWorldScaleLossy(), glm::vec3(scaleAndShear[0][0], scaleAndShear[1][1], scaleAndShear[2][2]),
-                         1e-4f));
+        EXPECT_TRUE(Near(t.GetWorldScaleLossy(),
+                         glm::vec3(scaleAndShear[0][0], scaleAndShear[1][1], scaleAndShear[2][2]), 1e-4f));
         const Matrix4x4f matrix = t.GetLocalToWorldMatrix();
         for (int c = 0; c < 4; ++c)
         {

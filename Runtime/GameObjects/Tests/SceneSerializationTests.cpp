@@ -67,7 +67,7 @@ std::string TreeOf(Object& object, uint32_t options = 0)
 
 class RecordingRemap : public GenerateIDFunctor
 {
-public:
+  public:
     int GenerateInstanceID(int oldInstanceID, TransferMetaFlags metaFlags) override
     {
         seen.push_back({oldInstanceID, metaFlags});
@@ -84,23 +84,22 @@ class SceneSerializationTest : public SceneTest
 TEST_F(SceneSerializationTest, TypeTrees)
 {
     Transform* t = MakeTransform("Node");
-    const char* const gameObjectTree =
-        "GameObject Base size:-1 index:0 array:0 version:4 flags:0x8000\n"
-        "  vector m_Component size:-1 index:1 array:0 version:1 flags:0x10041\n"
-        "    Array Array size:-1 index:2 array:1 version:1 flags:0x10041\n"
-        "      int size size:4 index:3 array:0 version:1 flags:0x10041\n"
-        "      pair data size:12 index:4 array:0 version:1 flags:0x10041\n"
-        "        int first size:4 index:5 array:0 version:1 flags:0x10041\n"
-        "        PPtr<Component> second size:8 index:6 array:0 version:1 flags:0x10041\n"
-        "          int m_FileID size:4 index:7 array:0 version:1 flags:0x10041\n"
-        "          int m_PathID size:4 index:8 array:0 version:1 flags:0x10041\n"
-        "  unsigned int m_Layer size:4 index:9 array:0 version:1 flags:0x0\n"
-        "  string m_Name size:-1 index:10 array:0 version:1 flags:0x8000\n"
-        "    Array Array size:-1 index:11 array:1 version:1 flags:0x4001\n"
-        "      int size size:4 index:12 array:0 version:1 flags:0x1\n"
-        "      char data size:1 index:13 array:0 version:1 flags:0x1\n"
-        "  UInt16 m_Tag size:2 index:14 array:0 version:1 flags:0x0\n"
-        "  bool m_IsActive size:1 index:15 array:0 version:1 flags:0x0\n";
+    const char* const gameObjectTree = "GameObject Base size:-1 index:0 array:0 version:4 flags:0x8000\n"
+                                       "  vector m_Component size:-1 index:1 array:0 version:1 flags:0x10041\n"
+                                       "    Array Array size:-1 index:2 array:1 version:1 flags:0x10041\n"
+                                       "      int size size:4 index:3 array:0 version:1 flags:0x10041\n"
+                                       "      pair data size:12 index:4 array:0 version:1 flags:0x10041\n"
+                                       "        int first size:4 index:5 array:0 version:1 flags:0x10041\n"
+                                       "        PPtr<Component> second size:8 index:6 array:0 version:1 flags:0x10041\n"
+                                       "          int m_FileID size:4 index:7 array:0 version:1 flags:0x10041\n"
+                                       "          int m_PathID size:4 index:8 array:0 version:1 flags:0x10041\n"
+                                       "  unsigned int m_Layer size:4 index:9 array:0 version:1 flags:0x0\n"
+                                       "  string m_Name size:-1 index:10 array:0 version:1 flags:0x8000\n"
+                                       "    Array Array size:-1 index:11 array:1 version:1 flags:0x4001\n"
+                                       "      int size size:4 index:12 array:0 version:1 flags:0x1\n"
+                                       "      char data size:1 index:13 array:0 version:1 flags:0x1\n"
+                                       "  UInt16 m_Tag size:2 index:14 array:0 version:1 flags:0x0\n"
+                                       "  bool m_IsActive size:1 index:15 array:0 version:1 flags:0x0\n";
     EXPECT_EQ(gameObjectTree, TreeOf(t->GetGameObject()));
 
     TypeTree tree;
@@ -156,8 +155,12 @@ TEST_F(SceneSerializationTest, BinaryLayoutsAndRoundTrip)
 
     const std::vector<uint8_t> gameObjectBytes = Bytes()
                                                      .u32(2)
-                                                     .i32(ClassID(Transform)).i32(t->GetInstanceID()).i32(0)
-                                                     .i32(ClassID(RecordingComponent)).i32(extra->GetInstanceID()).i32(0)
+                                                     .i32(ClassID(Transform))
+                                                     .i32(t->GetInstanceID())
+                                                     .i32(0)
+                                                     .i32(ClassID(RecordingComponent))
+                                                     .i32(extra->GetInstanceID())
+                                                     .i32(0)
                                                      .u32(5)
                                                      .text("Node")
                                                      .u16(3)
@@ -168,12 +171,23 @@ TEST_F(SceneSerializationTest, BinaryLayoutsAndRoundTrip)
     const Quaternionf q = t->GetLocalRotation();
     const Vector3f p = t->GetLocalPosition();
     const std::vector<uint8_t> transformBytes = Bytes()
-                                                    .i32(go.GetInstanceID()).i32(0)
-                                                    .f32(q.x).f32(q.y).f32(q.z).f32(q.w)
-                                                    .f32(p.x).f32(p.y).f32(p.z)
-                                                    .f32(2).f32(2).f32(2)
-                                                    .u32(1).i32(child->GetInstanceID()).i32(0)
-                                                    .i32(parent->GetInstanceID()).i32(0)
+                                                    .i32(go.GetInstanceID())
+                                                    .i32(0)
+                                                    .f32(q.x)
+                                                    .f32(q.y)
+                                                    .f32(q.z)
+                                                    .f32(q.w)
+                                                    .f32(p.x)
+                                                    .f32(p.y)
+                                                    .f32(p.z)
+                                                    .f32(2)
+                                                    .f32(2)
+                                                    .f32(2)
+                                                    .u32(1)
+                                                    .i32(child->GetInstanceID())
+                                                    .i32(0)
+                                                    .i32(parent->GetInstanceID())
+                                                    .i32(0)
                                                     .data;
     EXPECT_EQ(transformBytes, Write(*t));
     // The hierarchy links are left out of copies: the component link and the two hierarchy fields.
@@ -181,7 +195,8 @@ TEST_F(SceneSerializationTest, BinaryLayoutsAndRoundTrip)
     EXPECT_EQ(gameObjectBytes.size() - 28, Write(go, kTransferNoHierarchyLinks).size());
 
     // Read into fresh objects: references stay unresolved until first use, then name the same objects.
-    GameObject* goCopy = static_cast<GameObject*>(Object::CreateObjectOfClass(ClassID(GameObject), 0, kMemBaseObjectId, kCreateDefault));
+    GameObject* goCopy =
+        static_cast<GameObject*>(Object::CreateObjectOfClass(ClassID(GameObject), 0, kMemBaseObjectId, kCreateDefault));
     Read(*goCopy, gameObjectBytes);
     EXPECT_STREQ("Node", goCopy->GetName());
     EXPECT_EQ(5u, goCopy->GetLayer());
@@ -192,7 +207,8 @@ TEST_F(SceneSerializationTest, BinaryLayoutsAndRoundTrip)
     EXPECT_EQ(extra, goCopy->GetComponentPtrAtIndex(1));
     EXPECT_TRUE(goCopy->GetComponentContainerInternal()[1].second.IsResolved());
 
-    Transform* tCopy = static_cast<Transform*>(Object::CreateObjectOfClass(ClassID(Transform), 0, kMemBaseObjectId, kCreateDefault));
+    Transform* tCopy =
+        static_cast<Transform*>(Object::CreateObjectOfClass(ClassID(Transform), 0, kMemBaseObjectId, kCreateDefault));
     Read(*tCopy, transformBytes);
     EXPECT_EQ(Vector3f(1, 2, 3), tCopy->GetLocalPosition());
     EXPECT_EQ(kScaleUniform, tCopy->GetLocalScaleClass());
@@ -214,9 +230,10 @@ TEST_F(SceneSerializationTest, RemappingVisitsEveryReferenceWithItsFlags)
     RemapPPtrTransfer transfer(0, true);
     transfer.SetGenerateIDFunctor(&remap);
     t->VirtualRedirectTransfer(transfer);
-    const std::vector<std::pair<int, TransferMetaFlags>> expected = {
-        {gameObjectID, 0x10041}, {a->GetInstanceID(), 0x10041}, {b->GetInstanceID(), 0x10041},
-        {parent->GetInstanceID(), 0x10001}};
+    const std::vector<std::pair<int, TransferMetaFlags>> expected = {{gameObjectID, 0x10041},
+                                                                     {a->GetInstanceID(), 0x10041},
+                                                                     {b->GetInstanceID(), 0x10041},
+                                                                     {parent->GetInstanceID(), 0x10001}};
     EXPECT_EQ(expected, remap.seen);
     // Written back as unresolved IDs.
     EXPECT_FALSE(t->GetChildrenInternal()[0].IsResolved());
@@ -251,8 +268,12 @@ TEST_F(SceneSerializationTest, ChildrenFromAResourceImageAreConvertedOnRead)
     Transform* kid = MakeTransform("Kid");
     Transform* other = MakeTransform("Other");
     // Stored 32-bit reference words at offset 4: none, an ID with bit 0 set, a plain ID.
-    const std::vector<uint8_t> imageBytes =
-        Bytes().u32(0xDEADBEEF).u32(0).u32(uint32_t(kid->GetInstanceID()) | 1).u32(uint32_t(other->GetInstanceID())).data;
+    const std::vector<uint8_t> imageBytes = Bytes()
+                                                .u32(0xDEADBEEF)
+                                                .u32(0)
+                                                .u32(uint32_t(kid->GetInstanceID()) | 1)
+                                                .u32(uint32_t(other->GetInstanceID()))
+                                                .data;
     ResourceImage image(WriteTempFile("corvane-scene.res", imageBytes), false);
     ResourceImageGroup group;
     group.resourceImages[kResourceImage] = &image;
@@ -274,14 +295,25 @@ TEST_F(SceneSerializationTest, ChildrenFromAResourceImageAreConvertedOnRead)
     {
         ClearLines();
         const std::vector<uint8_t> bytes = Bytes()
-                                               .i32(0).i32(0)
-                                               .f32(0).f32(0).f32(0).f32(1)
-                                               .f32(1).f32(2).f32(3)
-                                               .f32(1).f32(1).f32(1)
-                                               .u32(row.count).u32(row.offset)
-                                               .i32(parent->GetInstanceID()).i32(0)
+                                               .i32(0)
+                                               .i32(0)
+                                               .f32(0)
+                                               .f32(0)
+                                               .f32(0)
+                                               .f32(1)
+                                               .f32(1)
+                                               .f32(2)
+                                               .f32(3)
+                                               .f32(1)
+                                               .f32(1)
+                                               .f32(1)
+                                               .u32(row.count)
+                                               .u32(row.offset)
+                                               .i32(parent->GetInstanceID())
+                                               .i32(0)
                                                .data;
-        Transform* t = static_cast<Transform*>(Object::CreateObjectOfClass(ClassID(Transform), 0, kMemBaseObjectId, kCreateDefault));
+        Transform* t = static_cast<Transform*>(
+            Object::CreateObjectOfClass(ClassID(Transform), 0, kMemBaseObjectId, kCreateDefault));
         MemoryCacheReader source(bytes);
         BinaryReadTransfer transfer;
         transfer.GetCachedReader().InitRead(source, 0, bytes.size());
@@ -308,7 +340,9 @@ TEST_F(SceneSerializationTest, DamagedLayerIsResetAfterLoad)
     GameObject* go = MakeGameObject("Layer");
     const std::vector<uint8_t> bytes = Bytes()
                                            .u32(1)
-                                           .i32(ClassID(Transform)).i32(go->QueryTransform()->GetInstanceID()).i32(0)
+                                           .i32(ClassID(Transform))
+                                           .i32(go->QueryTransform()->GetInstanceID())
+                                           .i32(0)
                                            .u32(40)
                                            .text("Layer")
                                            .u16(0)

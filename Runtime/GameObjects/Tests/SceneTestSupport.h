@@ -22,7 +22,10 @@ struct SceneEvent
     std::string what;
     int instanceID;
     int value;
-    bool operator==(const SceneEvent& o) const { return what == o.what && instanceID == o.instanceID && value == o.value; }
+    bool operator==(const SceneEvent& o) const
+    {
+        return what == o.what && instanceID == o.instanceID && value == o.value;
+    }
 };
 std::ostream& operator<<(std::ostream& out, const SceneEvent& e);
 
@@ -33,7 +36,7 @@ std::vector<SceneEvent>& SceneLog();
 class RecordingComponent : public Component
 {
     REGISTER_DERIVED_CLASS(RecordingComponent, Component)
-public:
+  public:
     explicit RecordingComponent(MemoryLabel label, CreationMode mode = kCreateDefault) : Component(label, mode) {}
 
     void AwakeAfterLoad(AwakeMode mode) override;
@@ -50,7 +53,7 @@ public:
 class MonoBehaviour : public RecordingComponent
 {
     REGISTER_DERIVED_CLASS(MonoBehaviour, RecordingComponent)
-public:
+  public:
     explicit MonoBehaviour(MemoryLabel label, CreationMode mode = kCreateDefault) : RecordingComponent(label, mode) {}
 };
 
@@ -62,15 +65,14 @@ struct CapturedLine
 
 class SceneTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
     // A game object with a Transform, named, inactive unless asked.
     GameObject* MakeGameObject(const char* name, bool active = true);
     Transform* MakeTransform(const char* name, Transform* parent = nullptr, bool active = true);
-    template<class T>
-    T* AddComponent(GameObject& gameObject)
+    template <class T> T* AddComponent(GameObject& gameObject)
     {
         return static_cast<T*>(gameObject.ProduceComponent(T::GetClassIDStatic()));
     }

@@ -11,7 +11,7 @@ namespace
 {
 class TransformHierarchyTest : public SceneTest
 {
-protected:
+  protected:
     std::vector<Transform*> Children(const Transform& t)
     {
         std::vector<Transform*> out;
@@ -40,9 +40,15 @@ TEST_F(TransformHierarchyTest, ScaleClassOfLocalScale)
         int scaleClass;
     };
     const Row rows[] = {
-        {{1, 1, 1}, kScaleNone},         {{2, 2, 2}, kScaleUniform},      {{1, 1, 1.00005f}, kScaleNone},
-        {{-1, -1, -1}, 6},               {{1, -1, 1}, 6},                 {{1, 2, 3}, kScaleNonUniform},
-        {{0, 0, 0}, kScaleUniform},      {{-1, -2, 3}, kScaleNonUniform}, {{1, 1, 1.0002f}, kScaleNonUniform},
+        {{1, 1, 1}, kScaleNone},
+        {{2, 2, 2}, kScaleUniform},
+        {{1, 1, 1.00005f}, kScaleNone},
+        {{-1, -1, -1}, 6},
+        {{1, -1, 1}, 6},
+        {{1, 2, 3}, kScaleNonUniform},
+        {{0, 0, 0}, kScaleUniform},
+        {{-1, -2, 3}, kScaleNonUniform},
+        {{1, 1, 1.0002f}, kScaleNonUniform},
     };
     Transform* t = MakeTransform("Scaled");
     for (const Row& row : rows)
@@ -95,7 +101,8 @@ TEST_F(TransformHierarchyTest, ReparentingIsRefusedDuringDestructionAndActivatio
     parent->GetGameObject().SetActive(0);
     EXPECT_FALSE(sResult);
     EXPECT_EQ(parent, child->GetParent());
-    ASSERT_EQ(1, CountLinesContaining("Cannot change GameObject hierarchy while activating or deactivating the parent."));
+    ASSERT_EQ(1,
+              CountLinesContaining("Cannot change GameObject hierarchy while activating or deactivating the parent."));
     EXPECT_EQ(1, CountLinesContaining("Line: 250"));
 
     ClearLines();
@@ -197,7 +204,8 @@ TEST_F(TransformHierarchyTest, ChangeReachesDescendantsDepthFirstWithTheMovedBit
     const Row rows[] = {
         {"local position", [](Transform* t) { t->SetLocalPosition(Vector3f(0, 1, 0)); }, 1},
         {"rotation", [](Transform* t) { t->SetRotation(Quaternionf::identity); }, 2},
-        {"position and rotation", [](Transform* t) { t->SetPositionAndRotation(Vector3f::zero, Quaternionf::identity); }, 3},
+        {"position and rotation",
+         [](Transform* t) { t->SetPositionAndRotation(Vector3f::zero, Quaternionf::identity); }, 3},
         {"scale", [](Transform* t) { t->SetLocalScale(Vector3f(2, 2, 2)); }, 11},
         {"reset", [](Transform* t) { t->ResetToDefaults(); }, 43},
     };
@@ -307,8 +315,8 @@ TEST_F(TransformHierarchyTest, DamagedChildListCannotMakeTheRepairsLoop)
     // the component repair attaches and wakes it, which walks its children.
     GameObject* owner = MakeGameObject("Owner", false);
     owner->RemoveComponentAtIndex(0);
-    Transform* t = static_cast<Transform*>(
-        Object::CreateObjectOfClass(ClassID(Transform), 0, kMemBaseObjectId, kCreateDefault));
+    Transform* t =
+        static_cast<Transform*>(Object::CreateObjectOfClass(ClassID(Transform), 0, kMemBaseObjectId, kCreateDefault));
     t->ResetToDefaults();
     t->SetGameObjectInternal(owner);
     t->GetChildrenInternal().push_back(Transform::TransformRef(t));

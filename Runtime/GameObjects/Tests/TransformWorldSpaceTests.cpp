@@ -68,7 +68,7 @@ glm::quat WorldRotationGlm(const Transform& t)
 
 class TransformWorldSpaceTest : public SceneTest
 {
-protected:
+  protected:
     // A random hierarchy: each new transform hangs below a random earlier one (or is a root).
     std::vector<Transform*> MakeRandomHierarchy(int count, unsigned seed, bool negativeScales)
     {
@@ -110,12 +110,13 @@ TEST_F(TransformWorldSpaceTest, WorldStateMatchesAnIndependentComputation)
         EXPECT_TRUE(MatrixNear(t->GetLocalToWorldMatrix(), world, 1e-4f));
         EXPECT_TRUE(MatrixNear(t->GetWorldToLocalMatrix(), glm::inverse(world), 1e-3f));
         EXPECT_TRUE(VectorNear(t->GetPosition(), glm::vec3(world[3]), 1e-4f));
-        EXPECT_TRUE(CompareApproximately(t->GetRotation(), Quaternionf(rotation.x, rotation.y, rotation.z, rotation.w),
-                                         1e-4f));
+        EXPECT_TRUE(
+            CompareApproximately(t->GetRotation(), Quaternionf(rotation.x, rotation.y, rotation.z, rotation.w), 1e-4f));
         EXPECT_TRUE(VectorNear(t->TransformPoint(point), glm::vec3(world * glm::vec4(ToGlm(point), 1.0f)), 1e-4f));
         EXPECT_TRUE(VectorNear(t->InverseTransformPoint(t->TransformPoint(point)), ToGlm(point), 1e-3f));
         EXPECT_TRUE(VectorNear(t->TransformDirection(direction), rotation * ToGlm(direction), 1e-4f));
-        EXPECT_TRUE(VectorNear(t->InverseTransformDirection(t->TransformDirection(direction)), ToGlm(direction), 1e-4f));
+        EXPECT_TRUE(
+            VectorNear(t->InverseTransformDirection(t->TransformDirection(direction)), ToGlm(direction), 1e-4f));
         // Lossy scale: the diagonal of R^-1 * (world rotation-and-scale).
         const glm::mat3 scaleAndShear = glm::mat3_cast(glm::inverse(rotation)) * glm::mat3(world);
         EXPECT_TRUE(VectorNear(t->GetWorldScaleLossy(),
@@ -274,11 +275,12 @@ TEST_F(TransformWorldSpaceTest, ZeroAxisRotationChangesNothingAndSendsNothing)
 
     // A real turn: local axis turns on the left, world axis (taken into the own frame) on the right.
     t->RotateAroundLocal(Vector3f(0, 0, 2), 0.5f);
-    EXPECT_TRUE(CompareApproximately(AxisAngleToQuaternion(Vector3f::zAxis, 0.5f) * before, t->GetLocalRotation(),
-                                     1e-5f));
+    EXPECT_TRUE(
+        CompareApproximately(AxisAngleToQuaternion(Vector3f::zAxis, 0.5f) * before, t->GetLocalRotation(), 1e-5f));
     const Quaternionf mid = t->GetLocalRotation();
     t->RotateAround(Vector3f::yAxis, 0.25f);
-    EXPECT_TRUE(CompareApproximately(AxisAngleToQuaternion(Vector3f::yAxis, 0.25f) * mid, t->GetLocalRotation(), 1e-5f));
+    EXPECT_TRUE(
+        CompareApproximately(AxisAngleToQuaternion(Vector3f::yAxis, 0.25f) * mid, t->GetLocalRotation(), 1e-5f));
 }
 
 TEST_F(TransformWorldSpaceTest, SilentWritesLeaveTheCacheUntilInvalidated)
