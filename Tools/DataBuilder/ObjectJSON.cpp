@@ -637,9 +637,11 @@ private:
                 Append(&v, 8);
                 return true;
             }
-            if (std::isfinite(v) && std::fabs(v) > double(std::numeric_limits<float>::max()))
-                return OutOfRange(path, type);
+            // The shortest text of the largest float reads back as a double slightly above it, which still rounds
+            // to that float: only values that would become infinite are out of range.
             const float f = float(v);
+            if (std::isfinite(v) && std::isinf(f))
+                return OutOfRange(path, type);
             Append(&f, 4);
             return true;
         }

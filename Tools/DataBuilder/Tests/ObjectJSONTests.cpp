@@ -1,5 +1,6 @@
 // JSON in and out of single objects: value forms, range and type checks, field paths in errors, base64.
 #include <cmath>
+#include <limits>
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Tools/DataBuilder/ObjectJSON.h"
@@ -79,6 +80,19 @@ TEST_F(ObjectJSON, FieldsComeOutByTheirSerializedNamesInTransferOrder)
     EXPECT_EQ(OrderedJSON::parse(R"({"first":0,"second":0})"), fields["m_Pair"]);
     EXPECT_EQ("AAEC/w==", fields["m_Blob"]);
     EXPECT_EQ("main", fields["m_Main"]["m_Label"]);
+
+    // The extremes of float come out as text that goes back in to the same value.
+    const float extremes[] = {std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                              std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min()};
+    for (float extreme : extremes)
+    {
+        m_Asset->m_Float = extreme;
+        const OrderedJSON out = Fields()["m_Float"];
+        m_Asset->m_Float = 0;
+        std::string error;
+        ASSERT_TRUE(Set(OrderedJSON::parse("{\"m_Float\": " + out.dump() + "}"), error)) << out.dump() << error;
+        EXPECT_EQ(extreme, m_Asset->m_Float) << out.dump();
+    }
     EXPECT_EQ(OrderedJSON::parse(R"({"x":0,"y":0,"z":0})"), fields["m_Main"]["m_Position"]);
     EXPECT_TRUE(fields["m_Sibling"].is_null());
     EXPECT_EQ(OrderedJSON::parse(R"({"r":1,"g":1,"b":1,"a":1})"), fields["m_Color"]);
@@ -111,8 +125,9 @@ TEST_F(ObjectJSON, ValuesGoInExactlyAndComeOutAgain)
     const OrderedJSON out = Fields();
     for (auto it = given.begin(); it != given.end(); ++it)
     {
-        if (it.key() != "m_Main")
-            EXPECT_EQ(it.value(), out[it.key()]) << it.key();
+        if (it.key() == "m_Main")
+            continue;
+        EXPECT_EQ(it.value(), out[it.key()]) << it.key();
     }
 }
 
