@@ -372,3 +372,43 @@ TEST_F(PersistentManagerTest, WholeFileLoadsOfEmptyOrMissingFiles)
     }
     EXPECT_FALSE(manager.GetRemapper().IsInPreallocatedRange(manager.GetRemapper().GetHighestInstanceID()));
 }
+
+namespace
+{
+int AllowIntegration(void*)
+{
+    GetPersistentManager().AllowIntegrationAndWait();
+    return 0;
+}
+} // namespace
+
+TEST_F(PersistentManagerTest, IntegrationStallsBehindAnUnfinishedObject)
+{
+    WriteLevelAndShared();
+    PersistentManager& manager = GetPersistentManager();
+    manager.SetIntegrationPollInterval(0.001);
+    const int id = manager.GetInstanceIDFromPathAndFileID("level", 1);
+    Thread waiter;
+    // While the object's loading-thread hook runs, integration is allowed and the main thread tries to integrate.
+    PersistTestAsset::OnLoadingThreadHook() = [&](PersistTestAsset&) {
+        ASSERT_TRUE(waiter.Run(&AllowIntegration, nullptr));
+        for (int i = 0; i < 10000 && CountMessages("Stalling Integration") == 0; ++i)
+        {
+            manager.IntegrateThreadedObjects(1.0f);
+            Thread::Sleep(0.0005);
+        }
+    };
+    ASSERT_NE(nullptr, manager.ReadObjectOnLoadingThread(id));
+    EXPECT_EQ(1, CountMessages("Stalling Integration because ThreadAwake for object is not completed"));
+    EXPECT_EQ(nullptr, Object::LookupObjectByInstanceID(id));
+
+    // Finished now: the next calls integrate it and let the waiting thread go.
+    while (waiter.IsRunning())
+    {
+        manager.IntegrateThreadedObjects(1.0f);
+        Thread::Sleep(0.0005);
+    }
+    waiter.WaitForExit();
+    EXPECT_NE(nullptr, Object::LookupObjectByInstanceID(id));
+    EXPECT_FALSE(manager.HasThreadedObjectsToIntegrate());
+}
