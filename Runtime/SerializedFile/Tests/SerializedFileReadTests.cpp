@@ -1,4 +1,6 @@
 // Reading objects, the object table's queries, and files made by the writer read back by the reader.
+#include <cstdio>
+
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Serialize/TransferMetaFlags.h"
 #include "Runtime/SerializedFile/SerializedFileWriter.h"
@@ -273,4 +275,47 @@ TEST_F(SerializedFileRead, TheWriterRefusesWhatItCannotWriteFaithfully)
     EXPECT_TRUE(image.empty());
     ASSERT_EQ(1u, Messages().size());
     EXPECT_NE(std::string::npos, Messages()[0].find("references instance ID"));
+}
+
+TEST_F(SerializedFileRead, FilesOnDiskAreReadThroughTheBlockCache)
+{
+    // Objects large enough that several cross the cache's 7168-byte blocks.
+    SerializedFileWriter writer;
+    std::vector<FileTestAsset*> assets;
+    for (int i = 0; i < 6; ++i)
+    {
+        FileTestAsset* asset = static_cast<FileTestAsset*>(Track(NewObjectFromCode<FileTestAsset>()));
+        asset->SetNameForTest(std::string(size_t(i) + 1, char('a' + i)));
+        asset->m_Value = i;
+        for (int j = 0; j < 700 * (i + 1); ++j)
+            asset->m_List.push_back(j * (i + 1));
+        ASSERT_TRUE(writer.AddObject(*asset, i + 1));
+        assets.push_back(asset);
+    }
+    const std::string path = ::testing::TempDir() + "SerializedFileOnDisk.assets";
+    ASSERT_TRUE(writer.WriteToFile(path));
+
+    SerializedFile file;
+    ASSERT_TRUE(file.InitializeRead(path, ResourceImageGroup(), kSerializedFileCacheBlockSize, 2, 0));
+    EXPECT_FALSE(file.IsMemoryBacked());
+    EXPECT_GT(file.GetObjectTable().back().byteStart + file.GetObjectTable().back().byteSize,
+              3u * kSerializedFileCacheBlockSize);
+    for (int i = 5; i >= 0; --i)
+    {
+        Object* object = nullptr;
+        file.ReadObject(i + 1, 0, false, true, object);
+        Track(object);
+        ASSERT_NE(nullptr, object);
+        FileTestAsset* back = static_cast<FileTestAsset*>(object);
+        EXPECT_STREQ(assets[size_t(i)]->GetName(), back->GetName());
+        EXPECT_EQ(i, back->m_Value);
+        EXPECT_EQ(assets[size_t(i)]->m_List, back->m_List);
+    }
+    EXPECT_TRUE(Messages().empty()) << Messages()[0];
+    std::remove(path.c_str());
+
+    // A file that cannot be written is reported and leaves nothing behind.
+    ClearMessages();
+    EXPECT_FALSE(writer.WriteToFile(::testing::TempDir() + "no/such/folder/x.assets"));
+    EXPECT_FALSE(Messages().empty());
 }
