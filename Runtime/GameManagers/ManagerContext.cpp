@@ -26,7 +26,13 @@ void ManagerContext::InitializeClassIDs()
     for (int i = 0; i < kManagerCount; ++i)
         m_ManagerClassIDs[i] = -1;
     for (int i = 0; i < kManagerCount; ++i)
-        m_ManagerClassIDs[i] = Object::StringToClassID(kSlotClassNames[i]);
+    {
+        // A class the engine's table names but whose code is not built into this program has no factory: no
+        // manager of it can be read or made, so its slot is treated as having no class at all.
+        const int classID = Object::StringToClassID(kSlotClassNames[i]);
+        const ClassRecord* record = Object::FindClassRecord(classID);
+        m_ManagerClassIDs[i] = record != nullptr && record->factory != nullptr ? classID : -1;
+    }
 }
 
 ManagerContext& GetManagerContext()

@@ -47,7 +47,7 @@ struct ManagerContext
     static const char* const kSlotClassNames[kManagerCount];
 
     // Sets every class ID to -1, then looks each slot's class name up in the class registry (-1 stays for a class
-    // this program does not register). Called once all classes are registered.
+    // this program does not register, or registers without its code). Called once all classes are registered.
     void InitializeClassIDs();
 
     Object* m_Managers[kManagerCount];

@@ -98,6 +98,11 @@ TEST_F(GameManagerLoadingTest, ContextSlotsKnowTheirClasses)
     EXPECT_EQ(ClassID(RenderSettings), context.m_ManagerClassIDs[ManagerContext::kRenderSettings]);
     // No class of this program is called "NetworkManager": slot 13 never fills.
     EXPECT_EQ(-1, context.m_ManagerClassIDs[ManagerContext::kNetworkManager]);
+    // A class known by name only (its code not built in) counts as absent.
+    Object::RegisterClass(ClassID(AudioManager), ClassID(GlobalGameManager), "AudioManager", 0, nullptr, false);
+    GetManagerContext().InitializeClassIDs();
+    EXPECT_EQ(-1, context.m_ManagerClassIDs[ManagerContext::kAudioManager]);
+    EXPECT_EQ(ClassID(TagManager), context.m_ManagerClassIDs[ManagerContext::kTagManager]);
     EXPECT_EQ(nullptr, GetManagerPtrFromContext(ManagerContext::kNetworkManager));
     EXPECT_EQ(nullptr, GetManagerPtrFromContext(22));
     EXPECT_EQ(nullptr, GetManagerPtrFromContext(-1));
