@@ -613,7 +613,64 @@ bool DumpSerializedFileFromPath(const std::string& path, OrderedJSON& descriptio
     return DumpOpenFile(file, path, description);
 }
 
+namespace
+{
+// Short arrays and records (vectors, colours, references) stay on one line; longer ones take a line per entry.
+const size_t kLineWidth = 100;
+
+std::string Compact(const OrderedJSON& value)
+{
+    std::string text = value.dump(-1, ' ', false, OrderedJSON::error_handler_t::replace);
+    // One space after each separator outside strings, as a person would write it.
+    std::string spaced;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        spaced += c;
+        if (inString)
+        {
+            if (c == '\\' && i + 1 < text.size())
+                spaced += text[++i];
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == ',' || c == ':')
+            spaced += ' ';
+    }
+    return spaced;
+}
+
+void AppendText(std::string& out, const OrderedJSON& value, size_t indent)
+{
+    const std::string compact = Compact(value);
+    if (!value.is_structured() || value.empty() || indent + compact.size() <= kLineWidth)
+    {
+        out += compact;
+        return;
+    }
+    const std::string inner(indent + 2, ' ');
+    out += value.is_object() ? "{\n" : "[\n";
+    bool first = true;
+    for (auto it = value.begin(); it != value.end(); ++it)
+    {
+        if (!first)
+            out += ",\n";
+        first = false;
+        out += inner;
+        if (value.is_object())
+            out += OrderedJSON(it.key()).dump(-1, ' ', false, OrderedJSON::error_handler_t::replace) + ": ";
+        AppendText(out, it.value(), indent + 2);
+    }
+    out += "\n" + std::string(indent, ' ') + (value.is_object() ? "}" : "]");
+}
+} // namespace
+
 std::string DescriptionToText(const OrderedJSON& description)
 {
-    return description.dump(2, ' ', false, OrderedJSON::error_handler_t::replace) + "\n";
+    std::string out;
+    AppendText(out, description, 0);
+    return out + "\n";
 }

@@ -29,5 +29,6 @@ bool BuildSerializedFileFromPath(const std::string& descriptionPath, const std::
 bool DumpSerializedFileImage(const uint8_t* data, size_t size, const std::string& name, OrderedJSON& description);
 bool DumpSerializedFileFromPath(const std::string& path, OrderedJSON& description);
 
-// The text the dump command prints: two-space indentation, a newline at the end.
+// The text the dump command prints: two-space indentation, arrays and records that fit on one line kept on one line,
+// a newline at the end.
 std::string DescriptionToText(const OrderedJSON& description);

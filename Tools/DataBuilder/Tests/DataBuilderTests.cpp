@@ -20,7 +20,7 @@ const char* const kCanonicalDescription = R"({
     {"class": "BuilderTestAsset", "pathID": 1, "fields": {
       "m_Name": "hero", "m_Enabled": false, "m_Tiny": -1, "m_Byte": 1, "m_Short": -2, "m_UShort": 2,
       "m_Int": -3, "m_UInt": 3, "m_Long": -4, "m_ULong": 4, "m_Float": 0.1, "m_Double": "Infinity", "m_Mode": 0,
-      "m_Text": "héllo", "m_Numbers": [1, 2, 3], "m_Words": ["a", ""],
+      "m_Text": "héllo", "m_Numbers": [1, 2, 3], "m_Words": ["a", "", "x, y: \"z\" \\ w"],
       "m_Main": {"m_Label": "main", "m_Position": {"x": 1, "y": 2.5, "z": -3}, "m_Target": "BuilderTestOther#7",
                  "m_Flag": true},
       "m_Entries": [
@@ -85,6 +85,8 @@ TEST_F(DataBuilder, BuilderFileReaderDumpGivesBackTheDescription)
     const OrderedJSON dumped = Dump(image);
     EXPECT_EQ(Plain(OrderedJSON::parse(kCanonicalDescription)), Plain(dumped)) << DescriptionToText(dumped);
     EXPECT_TRUE(Messages().empty());
+    // The printed text reads back as the same description.
+    EXPECT_EQ(Plain(dumped), Plain(OrderedJSON::parse(DescriptionToText(dumped))));
 
     // The file is what a data folder holds: the reader's version, the table in path-ID order.
     SerializedFile file;
