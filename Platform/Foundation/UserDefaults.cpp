@@ -6,11 +6,14 @@
 // and the line "end". Lengths are decimal byte counts, so keys and strings may hold any byte.
 #include "Platform/Foundation/UserDefaults.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,16 +26,24 @@ namespace
 const char kHeader[] = "CorvaneDefaults 1\n";
 const char kFooter[] = "end\n";
 
+const char kTemporaryInfix[] = ".tmp";
+const char kDamagedSuffix[] = ".damaged";
+
 std::mutex g_StandardMutex;
 UserDefaults* g_Standard = nullptr;
+// Makes temporary names unique between stores of one process that share a path.
+std::atomic<unsigned> g_TemporaryCounter{0};
 
-bool ReadFileWhole(const std::string& path, std::string& data, bool& missing)
+// On failure `error` holds the reason (errno is not reliable once the file is closed again).
+bool ReadFileWhole(const std::string& path, std::string& data, bool& missing, int& error)
 {
     missing = false;
+    error = 0;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
     {
-        missing = errno == ENOENT;
+        error = errno;
+        missing = error == ENOENT;
         return false;
     }
     data.clear();
@@ -44,6 +55,7 @@ bool ReadFileWhole(const std::string& path, std::string& data, bool& missing)
         {
             if (errno == EINTR)
                 continue;
+            error = errno;
             close(fd);
             return false;
         }
@@ -96,6 +108,41 @@ std::string DirectoryOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "<path>.tmp<pid>.<n>": the writer's process ID tells later loads whether the writer is still alive.
+std::string TemporaryPathFor(const std::string& path)
+{
+    return path + kTemporaryInfix + std::to_string(getpid()) + "." + std::to_string(g_TemporaryCounter++);
+}
+
+// Removes "<name>.tmp<pid>.<n>" files beside the store whose writer process no longer exists: a writer killed
+// mid-write leaves its temporary behind, and nothing else would ever remove it.
+void RemoveAbandonedTemporaries(const std::string& path)
+{
+    const std::string prefix = FileNameOf(path) + kTemporaryInfix;
+    DIR* dir = opendir(DirectoryOf(path).c_str());
+    if (dir == nullptr)
+        return;
+    while (dirent* entry = readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = strtol(name.c_str() + prefix.size(), &end, 10);
+        if (end == name.c_str() + prefix.size() || *end != '.' || pid <= 0)
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            unlink((DirectoryOf(path) + "/" + name).c_str());
+    }
+    closedir(dir);
 }
 
 // A small cursor over the file text; every read checks the bounds.
@@ -181,9 +228,11 @@ bool UserDefaults::Load()
     }
     if (path.empty())
         return true;
+    RemoveAbandonedTemporaries(path);
     std::string data;
     bool missing = false;
-    if (!ReadFileWhole(path, data, missing))
+    int readError = 0;
+    if (!ReadFileWhole(path, data, missing, readError))
     {
         if (missing)
         {
@@ -191,13 +240,17 @@ bool UserDefaults::Load()
             m_Values.clear();
             return true;
         }
-        ErrorString("Could not read the preferences file " + path + ": " + strerror(errno));
+        ErrorString("Could not read the preferences file " + path + ": " + strerror(readError));
         return false;
     }
     std::string error;
     if (!Deserialize(data, error))
     {
-        ErrorString("The preferences file " + path + " is damaged (" + error + "); starting with empty preferences");
+        const std::string aside = path + kDamagedSuffix;
+        const bool movedAside = rename(path.c_str(), aside.c_str()) == 0;
+        ErrorString("The preferences file " + path + " is damaged (" + error + ")" +
+                    (movedAside ? "; it was moved to " + aside : std::string()) +
+                    ". The preferences in memory are kept.");
         return false;
     }
     return true;
@@ -308,6 +361,7 @@ bool UserDefaults::Deserialize(const std::string& data, std::string& error)
 
 bool UserDefaults::Synchronize()
 {
+    std::lock_guard<std::mutex> writeLock(m_WriteMutex);
     std::string path;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -321,18 +375,24 @@ bool UserDefaults::Synchronize()
         ErrorString("Could not create the folder for the preferences file " + path + ": " + strerror(errno));
         return false;
     }
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string temporary = TemporaryPathFor(path);
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
     {
         ErrorString("Could not write the preferences file " + temporary + ": " + strerror(errno));
         return false;
     }
-    bool ok = WriteAll(fd, data) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (!ok || rename(temporary.c_str(), path.c_str()) != 0)
+    // The first failure's reason is kept: the calls after it may change errno.
+    int error = 0;
+    if (!WriteAll(fd, data) || fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
     {
-        ErrorString("Could not write the preferences file " + path + ": " + strerror(errno));
+        ErrorString("Could not write the preferences file " + path + ": " + strerror(error));
         unlink(temporary.c_str());
         return false;
     }

@@ -1,6 +1,10 @@
 // Stand-in for the platform's standard user defaults: typed values under text keys, kept in memory and written
 // to one file on Synchronize. The file is replaced atomically, so a crash during a write leaves either the old or
-// the new contents, never a mix.
+// the new contents, never a mix. Keys and strings are byte strings: text that is not valid UTF-8 is stored and
+// returned unchanged.
+//
+// Threads: any thread may use a store. m_Mutex guards the values and the path; m_WriteMutex orders whole writes,
+// so that of two Synchronize calls the later snapshot is always the one left on disk.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +38,10 @@ public:
 
     explicit UserDefaults(const std::string& path = std::string());
 
-    // Reads the file named at construction; an absent file is an empty store, an unreadable or damaged one is
-    // reported and leaves the store as it was (the file itself is not touched until the next successful write).
+    // Reads the file named at construction; an absent file is an empty store. An unreadable file is reported and
+    // leaves the store as it was. A damaged file is reported, moved aside to "<path>.damaged" (so that the next
+    // write does not destroy what may still be recovered by hand) and leaves the store as it was. Temporary files
+    // left beside the store's file by writers that died mid-write are removed.
     bool Load();
     // Writes every value to a temporary file beside the store's file, flushes it to disk and renames it over the
     // old one. Returns false (and reports) when any step fails; the old file is then unchanged.
@@ -60,7 +66,9 @@ public:
 
 private:
     std::string m_Path;
-    // Guards m_Values: the platform's defaults may be used from any thread.
+    // Guards m_Values and m_Path: the platform's defaults may be used from any thread.
     mutable std::mutex m_Mutex;
+    // Held for a whole Synchronize (snapshot, write, rename); taken before m_Mutex, never inside it.
+    std::mutex m_WriteMutex;
     std::map<std::string, Value> m_Values;
 };

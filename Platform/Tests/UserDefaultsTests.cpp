@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fstream>
 #include <random>
+#include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -19,6 +24,41 @@ std::string TemporaryDirectory()
     char pattern[] = "/tmp/corvane-defaults-XXXXXX";
     const char* dir = mkdtemp(pattern);
     return dir ? dir : "/tmp";
+}
+
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str()))
+    {
+        while (dirent* entry = readdir(d))
+        {
+            if (entry->d_name[0] != '.')
+                names.push_back(entry->d_name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::string DirectoryOfTest(const std::string& path)
+{
+    return path.substr(0, path.find_last_of('/'));
 }
 
 std::vector<std::string> g_Errors;
@@ -122,6 +162,9 @@ TEST(UserDefaults, MissingFileIsAnEmptyStoreAndDamagedFilesAreReported)
         EXPECT_NE(std::string::npos, g_Errors[0].find("is damaged")) << g_Errors[0];
         UserDefaults::Value value;
         EXPECT_TRUE(defaults.ValueForKey("kept", value)) << text;
+        // The damaged bytes are set aside, not left for the next write to destroy.
+        EXPECT_FALSE(Exists(path)) << text;
+        EXPECT_EQ(text, ReadWhole(path + ".damaged"));
     }
     SetConsolePrintHook(nullptr);
 }
@@ -160,6 +203,52 @@ TEST(UserDefaults, KillingAWriterLeavesTheOldOrTheNewPreferences)
         int generation = GenerationOf(reader, kKeys);
         ASSERT_GE(generation, 0) << "round " << round << ": values of two writes mixed";
         generationsSeen += generation > 0;
+        // Loading removed whatever the killed writer left half-written beside the file.
+        EXPECT_EQ(std::vector<std::string>{"prefs"}, FilesIn(DirectoryOfTest(path))) << "round " << round;
     }
     EXPECT_GT(generationsSeen, 0); // the writer did get through some writes
+}
+
+TEST(UserDefaults, ConcurrentWritersLeaveTheLatestValuesOnDisk)
+{
+    const std::string path = TemporaryDirectory() + "/prefs";
+    UserDefaults shared(path);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&shared, t] {
+            for (int i = 0; i < 20; ++i)
+            {
+                shared.SetInteger("thread" + std::to_string(t), i);
+                shared.SetString("last", std::to_string(t) + ":" + std::to_string(i));
+                EXPECT_TRUE(shared.Synchronize());
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    // The last write to finish carries every value set before it, so the file is the store as it is now.
+    EXPECT_EQ(shared.Serialize(), ReadWhole(path));
+    EXPECT_EQ(std::vector<std::string>{"prefs"}, FilesIn(DirectoryOfTest(path)));
+}
+
+TEST(UserDefaults, OnlyTemporariesOfDeadWritersAreRemoved)
+{
+    const std::string dir = TemporaryDirectory();
+    const std::string path = dir + "/prefs";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string dead = path + ".tmp" + std::to_string(child) + ".0";
+    const std::string alive = path + ".tmp" + std::to_string(getpid()) + ".7";
+    const std::string unrelated = path + ".tmpnotapid";
+    for (const std::string& name : {dead, alive, unrelated})
+        std::ofstream(name) << "partial";
+    UserDefaults defaults(path);
+    EXPECT_TRUE(defaults.Load());
+    EXPECT_FALSE(Exists(dead));
+    EXPECT_TRUE(Exists(alive));
+    EXPECT_TRUE(Exists(unrelated));
 }

@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Runtime/Containers/RegistrationTables.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/Files/DataPaths.h"
+#include "Runtime/Files/PathNameUtility.h"
 
 namespace
 {
@@ -23,6 +27,14 @@ UserDefaults& Store()
 {
     return UserDefaults::Standard();
 }
+
+void InitializeStorageCallback()
+{
+    PlayerPrefs::InitializeStorage();
+}
+// Late in the start-up order, so that the folder settings from the command line are in place.
+const void* gStorageRegistration = RegisterInitializeAndCleanupCallbacks(nullptr, &InitializeStorageCallback,
+                                                                         nullptr, 100);
 
 class PrefsBoolSettingStore : public BoolSettingStore
 {
@@ -120,6 +132,25 @@ bool GetBool(const std::string& key, bool defaultValue)
 void SetBool(const std::string& key, bool value)
 {
     SetString(key, value ? "yes" : "no");
+}
+
+std::string GetStorageFilePath()
+{
+    const std::string folder = GetPersistentDataPath();
+    if (folder.empty())
+        return std::string();
+    return AppendPathName(AppendPathName(folder, "Preferences"), "UserDefaults.prefs");
+}
+
+void InitializeStorage()
+{
+    const std::string path = GetStorageFilePath();
+    if (path.empty())
+    {
+        WarningString("No persistent data folder: preferences are kept in memory only");
+        return;
+    }
+    UserDefaults::SetStandardPath(path);
 }
 
 void InstallAsBoolSettingStore()

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
 
 namespace
@@ -86,4 +89,40 @@ TEST_F(PlayerPrefsTest, BoolsAreExactLowerCaseYesAndNo)
     EXPECT_EQ("yes", PlayerPrefs::GetString(kStatsDonePrefKey));
     EXPECT_TRUE(GetBoolSetting(kStatsDonePrefKey, false));
     SetBoolSettingStore(nullptr);
+}
+
+TEST_F(PlayerPrefsTest, StorageLivesUnderThePersistentDataFolderAndSurvivesARestart)
+{
+    char pattern[] = "/tmp/corvane-prefs-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const ApplicationFolderSettings saved = GetApplicationFolderSettings();
+    ApplicationFolderSettings settings = saved;
+    settings.documentsPath = std::string(pattern) + "/Documents";
+    SetApplicationFolderSettings(settings);
+
+    PlayerPrefs::InitializeStorage();
+    const std::string path = PlayerPrefs::GetStorageFilePath();
+    EXPECT_EQ(std::string(pattern) + "/Documents/Preferences/UserDefaults.prefs", path);
+    EXPECT_EQ(path, UserDefaults::Standard().Path());
+    PlayerPrefs::SetInt(kGraphicsQualityPrefKey, 4);
+    PlayerPrefs::SetString("name@player", "Ada");
+    PlayerPrefs::Sync();
+
+    // What the next run of the application sees.
+    UserDefaults nextRun(path);
+    ASSERT_TRUE(nextRun.Load());
+    UserDefaults::Value value;
+    ASSERT_TRUE(nextRun.ValueForKey(kGraphicsQualityPrefKey, value));
+    EXPECT_EQ(4, value.integer);
+    ASSERT_TRUE(nextRun.ValueForKey("name_player", value));
+    EXPECT_EQ("Ada", value.text);
+
+    // Initialising again reloads from the file: values never synchronised are gone.
+    PlayerPrefs::SetInt("unsaved", 1);
+    PlayerPrefs::InitializeStorage();
+    EXPECT_FALSE(PlayerPrefs::HasKey("unsaved"));
+    EXPECT_EQ("Ada", PlayerPrefs::GetString("name@player"));
+
+    UserDefaults::Standard().SetPath(std::string());
+    SetApplicationFolderSettings(saved);
 }
