@@ -17,6 +17,14 @@ public:
     // Base: cannot reallocate, returns null.
     virtual void* Reallocate(void* block, size_t size, int alignment);
     virtual void Deallocate(void* block) = 0;
+    // Contains and Deallocate in one step (one lock where the allocator takes one): false when not held.
+    virtual bool TryDeallocate(void* block)
+    {
+        if (!Contains(block))
+            return false;
+        Deallocate(block);
+        return true;
+    }
     // Whether this allocator holds the block (the address it handed out).
     virtual bool Contains(const void* block) = 0;
     virtual bool IsAvailableOnThisThread() const { return true; }

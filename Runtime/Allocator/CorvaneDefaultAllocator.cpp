@@ -25,6 +25,8 @@ MapIndex IndexOf(const void* block)
 CorvaneDefaultAllocator::CorvaneDefaultAllocator(const char* name)
     : BaseAllocator(name), m_Regions(nullptr), m_RegionCount(0), m_RegionCapacity(0)
 {
+    for (SpareTable& spare : m_Spares)
+        spare = SpareTable{nullptr, 0};
 }
 
 CorvaneDefaultAllocator::~CorvaneDefaultAllocator()
@@ -50,19 +52,43 @@ CorvaneDefaultAllocator::~CorvaneDefaultAllocator()
         LowLevelAllocator::Free(l1);
     }
     LowLevelAllocator::Free(m_Regions);
+    for (SpareTable& spare : m_Spares)
+        LowLevelAllocator::Free(spare.table);
 }
 
 void* CorvaneDefaultAllocator::NewTable(size_t bytes)
 {
-    void* table = LowLevelAllocator::Calloc(1, bytes);
+    void* table = nullptr;
+    for (SpareTable& spare : m_Spares)
+    {
+        if (spare.table && spare.bytes == bytes)
+        {
+            table = spare.table; // emptied tables are all zero again
+            spare.table = nullptr;
+            break;
+        }
+    }
+    if (!table)
+        table = LowLevelAllocator::Calloc(1, bytes);
     if (table)
         m_OverheadBytes += static_cast<uint32_t>(bytes);
     return table;
 }
 
+// One emptied table per size is kept back: blocks come and go around the same addresses, and freeing a table only
+// to make it again on the next allocation would cost two system-heap calls each time.
 void CorvaneDefaultAllocator::FreeTable(void* table, size_t bytes)
 {
     m_OverheadBytes -= static_cast<uint32_t>(bytes);
+    for (SpareTable& spare : m_Spares)
+    {
+        if (!spare.table && (spare.bytes == bytes || spare.bytes == 0))
+        {
+            spare.table = table;
+            spare.bytes = bytes;
+            return;
+        }
+    }
     LowLevelAllocator::Free(table);
 }
 
@@ -111,18 +137,20 @@ bool CorvaneDefaultAllocator::AddToMap(const void* block)
     return true;
 }
 
-void CorvaneDefaultAllocator::RemoveFromMap(const void* block)
+bool CorvaneDefaultAllocator::RemoveFromMap(const void* block)
 {
-    if (!IsInMap(block))
-        return;
     MapIndex index = IndexOf(block);
     int r = 0;
-    while (m_Regions[r].high != index.high)
+    while (r < m_RegionCount && m_Regions[r].high != index.high)
         ++r;
+    if (r == m_RegionCount)
+        return false;
     Level1* l1 = m_Regions[r].table;
     Level2* l2 = l1->children[index.l1];
-    Level3* l3 = l2->children[index.l2];
-    Leaf* leaf = l3->children[index.l3];
+    Level3* l3 = l2 ? l2->children[index.l2] : nullptr;
+    Leaf* leaf = l3 ? l3->children[index.l3] : nullptr;
+    if (!leaf || !(leaf->bits[index.word] & (1u << index.bit)))
+        return false;
     leaf->bits[index.word] &= ~(1u << index.bit);
     if (--leaf->count == 0)
     {
@@ -144,6 +172,7 @@ void CorvaneDefaultAllocator::RemoveFromMap(const void* block)
         FreeTable(l1, sizeof(Level1));
         m_Regions[r] = m_Regions[--m_RegionCount];
     }
+    return true;
 }
 
 bool CorvaneDefaultAllocator::IsInMap(const void* block) const
@@ -182,16 +211,23 @@ void* CorvaneDefaultAllocator::Allocate(size_t size, int alignment)
 
 void CorvaneDefaultAllocator::Deallocate(void* block)
 {
+    TryDeallocate(block);
+}
+
+bool CorvaneDefaultAllocator::TryDeallocate(void* block)
+{
     if (!block)
-        return;
-    size_t size = AllocationHeader::GetSize(block);
+        return false;
     {
         Mutex::AutoLock lock(m_Mutex);
-        RemoveFromMap(block);
+        if (!RemoveFromMap(block))
+            return false;
+        size_t size = AllocationHeader::GetSize(block);
         RegisterDeallocationData(size, AllocationHeader::kOverhead);
         m_ReservedBytes -= static_cast<uint32_t>(size + AllocationHeader::kOverhead);
     }
     LowLevelAllocator::Free(AllocationHeader::GetRaw(block));
+    return true;
 }
 
 void* CorvaneDefaultAllocator::Reallocate(void* block, size_t size, int alignment)

@@ -16,7 +16,9 @@ public:
 
     void* Allocate(size_t size, int alignment) override;
     void* Reallocate(void* block, size_t size, int alignment) override;
+    // A block that is not in the map is left alone.
     void Deallocate(void* block) override;
+    bool TryDeallocate(void* block) override;
     bool Contains(const void* block) override;
     size_t GetPtrSize(const void* block) const override;
     void* GetAllocationHeader(const void* block) const override;
@@ -50,12 +52,19 @@ private:
 
     // All under m_Mutex.
     bool AddToMap(const void* block);
-    void RemoveFromMap(const void* block);
+    bool RemoveFromMap(const void* block);
     bool IsInMap(const void* block) const;
     void* NewTable(size_t bytes);
     void FreeTable(void* table, size_t bytes);
 
+    struct SpareTable
+    {
+        void* table;
+        size_t bytes;
+    };
+
     Mutex m_Mutex;
+    SpareTable m_Spares[3]; // one emptied table of each size (the two upper levels have the same size)
     Region* m_Regions;
     int m_RegionCount;
     int m_RegionCapacity;

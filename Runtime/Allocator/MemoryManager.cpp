@@ -253,12 +253,8 @@ void MemoryManager::Deallocate(void* block, MemoryLabel label)
         }
         else
         {
-            BaseAllocator* allocator = RouteLabel(label);
-            if (allocator->Contains(block))
-            {
-                allocator->Deallocate(block);
+            if (RouteLabel(label)->TryDeallocate(block))
                 return;
-            }
         }
     }
     if (BaseAllocator* owner = GetAllocatorContainingPtr(block))
