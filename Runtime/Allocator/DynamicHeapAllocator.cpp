@@ -30,6 +30,10 @@ private:
     bool m_Locked;
 };
 
+// The header word of a freed pool block: (size << 1) | 1 with a size no live block has.
+const uint32_t kFreedHeader = 0xFFFFFFFFu;
+static_assert((kFreedHeader >> 1) > kMaxAllocationSize, "");
+
 int FloorLog2(size_t value)
 {
     return value ? 63 - __builtin_clzll(value) : 0;
@@ -318,6 +322,13 @@ void DynamicHeapAllocator::Deallocate(void* block)
     if (!block)
         return;
     ConditionalLock lock(m_Mutex, m_UseLocking);
+    // A pool's range holds freed blocks too: a second free of a block would hand it out twice. Freed blocks carry
+    // a header no live block can have (its size is above the largest allocation) while the pool keeps them.
+    if (AllocationHeader::ReadWord(static_cast<char*>(block) - 4) == kFreedHeader)
+    {
+        ErrorString("A block of the dynamic heap was freed twice; the second free is ignored");
+        return;
+    }
     size_t size = AllocationHeader::GetSize(block);
     void* raw = AllocationHeader::GetRaw(block);
     PoolElement* pool = m_LargePools && PoolHolds(m_LargePools, raw) ? m_LargePools : FindPoolContaining(raw);
@@ -326,6 +337,7 @@ void DynamicHeapAllocator::Deallocate(void* block)
         RegisterDeallocationData(size, AllocationHeader::kOverhead);
         --pool->allocationCount;
         pool->allocatedBytes -= size;
+        AllocationHeader::WriteWord(static_cast<char*>(block) - 4, kFreedHeader);
         if (pool->allocationCount == 0 || !PutInCache(raw, pool))
             tlsf_free(pool->tlsf, raw);
         if (pool->allocationCount == 0)

@@ -215,6 +215,26 @@ TEST(DynamicHeapAllocator, FreeingABlockItDoesNotHoldIsLoggedAndLeavesTheCounter
     heap.Deallocate(mine);
 }
 
+TEST(DynamicHeapAllocator, ASecondFreeOfABlockIsRefusedAndTheBlockIsNotHandedOutTwice)
+{
+    DynamicHeapAllocator heap(65536, 0, false, "test");
+    void* keep = heap.Allocate(64, 16); // keeps the pool alive
+    void* block = heap.Allocate(64, 16);
+    heap.Deallocate(block);
+    CapturedMessages messages;
+    heap.Deallocate(block);
+    EXPECT_TRUE(messages.Contains("freed twice"));
+    void* first = heap.Allocate(64, 16);
+    void* second = heap.Allocate(64, 16);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(192u, heap.GetUsedBytes());
+    EXPECT_EQ(3u, heap.GetAllocationCount());
+    heap.Deallocate(first);
+    heap.Deallocate(second);
+    heap.Deallocate(keep);
+    EXPECT_EQ(0, heap.GetPoolCount());
+}
+
 TEST(CorvaneDefaultAllocator, AddressMapRecordsExactlyTheLiveBlocks)
 {
     CorvaneDefaultAllocator heap("ALLOC_DEFAULT");
