@@ -96,8 +96,9 @@ float InputManager::GetAxisRaw(const std::string& name) const
 
 void InputManager::SetKeyState(int key, bool down)
 {
-    // Codes outside the sets are ignored by the bit set itself.
-    if (key < 0)
+    // 0 is "no key": recording it would make every axis with an unset key see it held. Codes past the sets are
+    // ignored by the bit set itself.
+    if (key <= 0)
         return;
     if (down && !m_CurrentKeyState.Test(key))
         m_ThisFrameKeyDown.Set(key);

@@ -129,6 +129,11 @@ TEST_F(InputManagerTest, KeyEdgesWithinOneFrame)
     EXPECT_FALSE(input.GetKeyDown(97));
     input.SetKeyState(100000, true); // outside the sets: ignored
     EXPECT_FALSE(input.GetKey(100000));
+    // Key 0 is "no key": a report of it is ignored, so axes with unset keys (Jump has no alternative) stay still.
+    input.SetKeyState(0, true);
+    EXPECT_FALSE(input.GetKey(0));
+    input.ProcessInput(0.1f);
+    EXPECT_EQ(0.0f, input.GetAxis("Jump"));
 }
 
 TEST_F(InputManagerTest, MouseAxesAreUnsmoothedAndClearedAtFrameEnd)
@@ -169,4 +174,149 @@ TEST_F(InputManagerTest, DefaultAxesAndReset)
     input.ResetToDefaults();
     EXPECT_EQ(15u, input.GetAxes().size());
     EXPECT_TRUE(input.m_CompositionString.empty());
+}
+
+namespace
+{
+// One frame of simulated input: keys held during the frame, its delta time, and the mouse movement.
+struct SimulatedFrame
+{
+    std::vector<int> held;
+    float dt = 0.05f;
+    float mouseX = 0.0f, mouseY = 0.0f, wheel = 0.0f;
+};
+
+struct JoystickReading
+{
+    int row, axisIndex;
+    float value;
+};
+
+struct AxisCase
+{
+    const char* name;
+    InputAxis axis;
+    std::vector<JoystickReading> joysticks;
+    std::vector<SimulatedFrame> frames;
+    float value, raw;
+};
+
+InputAxis KeyAxis(float sensitivity, float gravity, bool snap, bool invert)
+{
+    InputAxis axis("Test");
+    axis.MakeKeyAxis(kRight, kLeft, 'd', 'a');
+    axis.sensitivity = sensitivity;
+    axis.gravity = gravity;
+    axis.snap = snap;
+    axis.invert = invert;
+    return axis;
+}
+
+InputAxis MouseAxis(int index, float sensitivity, bool invert)
+{
+    InputAxis axis("Test");
+    axis.MakeMouseAxis(index);
+    axis.sensitivity = sensitivity;
+    axis.invert = invert;
+    return axis;
+}
+
+InputAxis JoystickAxis(int joyNum, int index, float sensitivity, float dead)
+{
+    InputAxis axis("Test");
+    axis.MakeJoystickAxis(index);
+    axis.joyNum = joyNum;
+    axis.sensitivity = sensitivity;
+    axis.dead = dead;
+    return axis;
+}
+
+InputAxis OtherType()
+{
+    InputAxis axis = KeyAxis(3, 3, false, false);
+    axis.type = 7;
+    return axis;
+}
+
+SimulatedFrame Held(std::vector<int> keys, float dt = 0.05f)
+{
+    SimulatedFrame frame;
+    frame.held = std::move(keys);
+    frame.dt = dt;
+    return frame;
+}
+
+SimulatedFrame Mouse(float x, float y, float wheel)
+{
+    SimulatedFrame frame;
+    frame.mouseX = x;
+    frame.mouseY = y;
+    frame.wheel = wheel;
+    return frame;
+}
+} // namespace
+
+// Each case runs one configured axis over frames of simulated input, as the platform layer and the player loop
+// drive it (keys reported before the frame, ProcessInput, InputEndFrame), and checks value and raw value.
+TEST(InputAxis, BehaviourOverSimulatedInput)
+{
+    const AxisCase cases[] = {
+        {"ramp up", KeyAxis(3, 3, true, false), {}, {Held({kRight}), Held({kRight})}, 0.3f, 1.0f},
+        {"alternative key", KeyAxis(3, 3, true, false), {}, {Held({'d'}), Held({'d'})}, 0.3f, 1.0f},
+        {"clamped at 1", KeyAxis(30, 3, true, false), {}, {Held({kRight}), Held({kRight})}, 1.0f, 1.0f},
+        {"gravity back to 0", KeyAxis(3, 3, true, false), {}, {Held({kRight}), Held({kRight}), Held({})}, 0.15f,
+         0.0f},
+        {"gravity stops at 0", KeyAxis(3, 3, true, false), {}, {Held({kRight}), Held({}), Held({})}, 0.0f, 0.0f},
+        {"no gravity keeps the value", KeyAxis(3, 0, true, false), {}, {Held({kRight}), Held({}), Held({})}, 0.15f,
+         0.0f},
+        {"snap jumps to 0", KeyAxis(3, 3, true, false), {}, {Held({kRight}), Held({kRight}), Held({kLeft})}, 0.0f,
+         -1.0f},
+        {"snap then falls", KeyAxis(3, 3, true, false), {}, {Held({kRight}), Held({kLeft}), Held({kLeft})}, -0.15f,
+         -1.0f},
+        // Without snap the reversal pulls with sensitivity and gravity while the value is still positive.
+        {"reversal without snap", KeyAxis(3, 1, false, false), {}, {Held({kRight}), Held({kRight}), Held({kLeft})},
+         0.3f - 0.15f - 0.05f, -1.0f},
+        {"reversal without snap crossing 0", KeyAxis(3, 1, false, false), {},
+         {Held({kRight}), Held({kLeft}), Held({kLeft})}, 0.15f - 0.15f - 0.15f, -1.0f},
+        {"both directions freeze", KeyAxis(3, 3, true, false), {}, {Held({kRight}), Held({kRight, kLeft})}, 0.15f,
+         0.0f},
+        {"time scale 0", KeyAxis(3, 3, true, false), {}, {Held({kRight}), Held({kRight}, 0.0f), Held({}, 0.0f)},
+         0.15f, 0.0f},
+        {"inverted key axis", KeyAxis(3, 3, true, true), {}, {Held({kRight}), Held({kRight})}, -0.3f, -1.0f},
+        {"inverted key axis returns", KeyAxis(3, 3, true, true), {}, {Held({kRight}), Held({kRight}), Held({})},
+         -0.15f, 0.0f},
+        {"mouse x", MouseAxis(0, 0.5f, false), {}, {Mouse(4, 8, 1)}, 2.0f, 2.0f},
+        {"mouse y inverted", MouseAxis(1, 0.5f, true), {}, {Mouse(4, 8, 1)}, -4.0f, -4.0f},
+        {"scroll wheel", MouseAxis(5, 0.5f, false), {}, {Mouse(4, 8, 1)}, 0.5f, 0.5f},
+        {"mouse not smoothed", MouseAxis(0, 0.5f, false), {}, {Mouse(4, 8, 1), Mouse(0, 0, 0)}, 0.0f, 0.0f},
+        {"one joystick's row", JoystickAxis(2, 3, 1, 0.19f), {{1, 3, 0.9f}, {2, 3, 0.5f}}, {SimulatedFrame()},
+         (0.5f - 0.19f) / 0.81f, (0.5f - 0.19f) / 0.81f},
+        {"any joystick", JoystickAxis(0, 3, 1, 0.19f), {{1, 3, 0.9f}, {2, 3, 0.5f}}, {SimulatedFrame()},
+         (0.9f - 0.19f) / 0.81f, (0.9f - 0.19f) / 0.81f},
+        {"sensitivity scales before the clamp", JoystickAxis(1, 0, 2, 0.1f), {{1, 0, 0.6f}}, {SimulatedFrame()},
+         1.0f, 1.0f},
+        {"sensitivity scales before the dead zone", JoystickAxis(1, 0, 0.5f, 0.19f), {{1, 0, 0.3f}},
+         {SimulatedFrame()}, 0.0f, 0.0f},
+        {"negative reading", JoystickAxis(1, 0, 1, 0.2f), {{1, 0, -0.6f}}, {SimulatedFrame()}, -0.5f, -0.5f},
+        {"joystick out of range", JoystickAxis(12, 0, 1, 0.2f), {{1, 0, 0.6f}}, {SimulatedFrame()}, 0.0f, 0.0f},
+        {"unknown type is left alone", OtherType(), {}, {Held({kRight}), Held({kRight})}, 0.0f, 0.0f},
+    };
+    for (const AxisCase& c : cases)
+    {
+        InputManager& input = *NewObjectFromCode<InputManager>();
+        input.GetAxes().assign(1, c.axis);
+        for (const JoystickReading& reading : c.joysticks)
+            input.SetJoystickPosition(reading.row, reading.axisIndex, reading.value);
+        for (const SimulatedFrame& frame : c.frames)
+        {
+            for (int key : {kRight, kLeft, int('d'), int('a')})
+                input.SetKeyState(key, std::find(frame.held.begin(), frame.held.end(), key) != frame.held.end());
+            input.SetMouseDelta(frame.mouseX, frame.mouseY, frame.wheel);
+            input.ProcessInput(frame.dt);
+            input.InputEndFrame();
+        }
+        EXPECT_NEAR(c.value, input.GetAxis("Test"), 1e-5f) << c.name;
+        EXPECT_NEAR(c.raw, input.GetAxisRaw("Test"), 1e-5f) << c.name;
+        DestroySingleObject(&input);
+    }
 }
