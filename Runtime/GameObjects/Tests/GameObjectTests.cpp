@@ -259,3 +259,16 @@ TEST_F(GameObjectTest, ConflictingComponentIsTheFirstInListOrder)
     GameObject::SetConflictListFunction(nullptr);
     EXPECT_EQ(nullptr, go->FindConflictingComponent(ClassID(Transform)));
 }
+
+TEST_F(GameObjectTest, ClassesThatCannotBeProducedAreRefused)
+{
+    GameObject* go = MakeGameObject("Host");
+    // An engine component without code in this program, a class that is no component, and an unknown ID.
+    for (int classID : {int(ClassID(Camera)), int(ClassID(Material)), 233 + 1})
+    {
+        ClearLines();
+        EXPECT_EQ(nullptr, go->ProduceComponent(classID)) << classID;
+        EXPECT_EQ(1, CountLinesContaining("Can't add component because the component '")) << classID;
+    }
+    EXPECT_EQ(1, go->GetComponentCount());
+}
