@@ -158,6 +158,14 @@ TEST(UTF8, AgreesWithAnIndependentStrictDecoder)
         {
             ASSERT_TRUE(status == kUTF8SourceIllegal || status == kUTF8SourceExhausted) << label;
             EXPECT_EQ(errorAt, stoppedAt) << label;
+            // "Cut off by the end" only where the lead byte asks for more bytes than remain.
+            if (status == kUTF8SourceExhausted)
+            {
+                const uint8_t lead = static_cast<uint8_t>(text[stoppedAt]);
+                const size_t needed = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4
+                                                  : lead < 0xFC ? 5 : 6;
+                EXPECT_LT(text.size() - stoppedAt, needed) << label;
+            }
             EXPECT_EQ(expected, ours) << label;
         }
     }
