@@ -289,3 +289,28 @@ TEST_F(DelayedCallTest, CancellingLookupsAndClearAllRunCleanupsOnlyWithUserData)
     calls = nullptr;
     EXPECT_EQ(2, a.cleanups);
 }
+
+TEST_F(DelayedCallTest, ClassesAndContextSlot)
+{
+    struct Case
+    {
+        int classID;
+        const char* name;
+        int baseClassID;
+        bool isAbstract;
+    } cases[] = {{98, "DelayedCallManager", ClassID(GlobalGameManager), false},
+                 {8, "Behaviour", ClassID(Component), true}};
+    for (const Case& c : cases)
+    {
+        const ClassRecord* record = Object::FindClassRecord(c.classID);
+        ASSERT_NE(nullptr, record) << c.name;
+        EXPECT_EQ(c.name, record->className);
+        EXPECT_EQ(c.baseClassID, record->base->classID) << c.name;
+        EXPECT_EQ(c.isAbstract, record->isAbstract) << c.name;
+    }
+    EXPECT_EQ(ClassID(DelayedCallManager),
+              GetManagerContext().m_ManagerClassIDs[ManagerContext::kDelayedCallManager]);
+    EXPECT_EQ(calls, GetDelayedCallManagerPtr());
+    EXPECT_EQ(calls, &GetDelayedCallManager());
+    EXPECT_STREQ("DelayedCallManager", calls->GetName());
+}
