@@ -1,7 +1,10 @@
 // Delayed calls: scheduling, the pass that runs due calls of a stage, cancelling, and the manager's registration.
 #include "Runtime/GameCode/DelayedCallManager.h"
 
+#include <cstdlib>
+
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GameManagers/ManagerContext.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
@@ -28,13 +31,18 @@ T* DelayedCallManager::NodeAllocator<T>::allocate(size_t count)
 {
     const size_t size = count * sizeof(T);
     if (*m_Pool == nullptr)
-        *m_Pool = CORVANE_NEW(MemoryPool, kMemPoolAllocId)("mempoolalloc", int(sizeof(T)), kPoolBubbleSize, kMemPoolAllocId);
-    if (size <= size_t((*m_Pool)->GetBlockSize()))
+        *m_Pool = CORVANE_NEW(MemoryPool, kMemPoolAllocId)("mempoolalloc", int(sizeof(T)), kPoolBubbleSize,
+                                                            kMemPoolAllocId);
+    if (size > size_t((*m_Pool)->GetBlockSize()))
+        return static_cast<T*>(CORVANE_MALLOC_ALIGNED(kMemPoolAllocId, size, alignof(T) > 16 ? alignof(T) : 16));
+    void* block = (*m_Pool)->Allocate(size);
+    // Out of memory is fatal: a block from elsewhere would later be handed to the pool as one of its own.
+    if (block == nullptr)
     {
-        if (void* block = (*m_Pool)->Allocate(size))
-            return static_cast<T*>(block);
+        ReportMessage("Out of memory for delayed calls", 0, __FILE__, __LINE__, kModeFatal, 0, 0);
+        std::abort();
     }
-    return static_cast<T*>(CORVANE_MALLOC_ALIGNED(kMemPoolAllocId, size, alignof(T) > 16 ? alignof(T) : 16));
+    return static_cast<T*>(block);
 }
 
 template<class T>
