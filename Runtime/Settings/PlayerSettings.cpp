@@ -3,6 +3,7 @@
 #include "Runtime/Settings/PlayerSettings.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -20,13 +21,16 @@ IMPLEMENT_OBJECT_SERIALIZE(PlayerSettings)
 
 namespace
 {
-// Main thread: the settings objects alive now, newest last. The colour-space query answers for the context's
-// settings, else for the newest one, and is unregistered when none is left.
+// The settings objects alive now, newest last. The colour-space query answers for the context's settings, else
+// for the newest one, and is unregistered when none is left. Guarded by gLiveSettingsMutex: the query may run on
+// any thread, and settings may be produced on the loading thread.
+std::mutex gLiveSettingsMutex;
 std::vector<PlayerSettings*> gLiveSettings;
 PlayerSettings::GraphicsDeviceQuery gGraphicsDeviceQuery = nullptr;
 
 int QueryColorSpaceSetting()
 {
+    std::lock_guard<std::mutex> lock(gLiveSettingsMutex);
     PlayerSettings* settings = GetPlayerSettingsPtr();
     if (settings == nullptr && !gLiveSettings.empty())
         settings = gLiveSettings.back();
@@ -50,12 +54,14 @@ void UpgradeTargetResolution(int& targetResolution)
 
 PlayerSettings::PlayerSettings(MemoryLabel label, CreationMode mode) : GlobalGameManager(label, mode)
 {
+    std::lock_guard<std::mutex> lock(gLiveSettingsMutex);
     gLiveSettings.push_back(this);
     SetPlayerSettingsColorSpaceQuery(&QueryColorSpaceSetting);
 }
 
 PlayerSettings::~PlayerSettings()
 {
+    std::lock_guard<std::mutex> lock(gLiveSettingsMutex);
     gLiveSettings.erase(std::remove(gLiveSettings.begin(), gLiveSettings.end(), this), gLiveSettings.end());
     if (gLiveSettings.empty())
         SetPlayerSettingsColorSpaceQuery(nullptr);

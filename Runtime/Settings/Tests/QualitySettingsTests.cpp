@@ -230,19 +230,23 @@ TEST_F(QualitySettingsTest, StoredLayoutPutsVSyncAfterTheTwoBools)
 
 TEST_F(QualitySettingsTest, TheStoredPreferencePicksTheLevelAtLoad)
 {
+    const std::vector<QualitySetting> six = GetDefaultQualityLevels();
+    const std::vector<QualitySetting> three(six.begin(), six.begin() + 3);
     const struct
     {
+        const std::vector<QualitySetting>& levels;
         bool stored;
         int preference;
         int expected;
-    } cases[] = {{false, 0, 2}, {true, 4, 4}, {true, -1, 0}, {true, 12, 5}, {true, 0, 0}};
+    } cases[] = {{six, false, 0, 2},  {six, true, 4, 4},   {six, true, -1, 0},  {six, true, 12, 5},
+                 {six, true, 0, 0},   {three, true, 9, 2}, {three, true, -4, 0}};
     for (const auto& c : cases)
     {
         PlayerPrefs::DeleteAll();
         if (c.stored)
             PlayerPrefs::SetInt(kGraphicsQualityPrefKey, c.preference);
-        QualitySettings* settings = Load(GetDefaultQualityLevels(), 2);
-        EXPECT_EQ(c.expected, settings->GetQualityLevel()) << c.preference;
+        QualitySettings* settings = Load(c.levels, 2);
+        EXPECT_EQ(c.expected, settings->GetQualityLevel()) << c.preference << " of " << c.levels.size();
     }
     // A value of another type is no preference.
     PlayerPrefs::SetString(kGraphicsQualityPrefKey, "4");
