@@ -9,15 +9,13 @@
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
+#include "Runtime/Time/TimeManager.h"
 
 IMPLEMENT_CLASS(InputManager)
 IMPLEMENT_OBJECT_SERIALIZE(InputManager)
 
 namespace
 {
-// Installed once by the player loop on the main thread.
-InputManager::DeltaTimeSource gDeltaTimeSource = nullptr;
-
 void InitializeInputManagerClass()
 {
     InitializeKeyNames();
@@ -45,14 +43,10 @@ void InputManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Axes, "m_Axes", 0x800);
 }
 
-void InputManager::SetDeltaTimeSource(DeltaTimeSource source)
-{
-    gDeltaTimeSource = source;
-}
-
 void InputManager::ProcessInput()
 {
-    ProcessInput(gDeltaTimeSource != nullptr ? gDeltaTimeSource() : 0.0f);
+    const TimeManager* time = GetTimeManagerPtr();
+    ProcessInput(time != nullptr ? time->GetDeltaTime() : 0.0f);
 }
 
 void InputManager::ProcessInput(float deltaTime)

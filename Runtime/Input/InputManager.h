@@ -39,12 +39,9 @@ public:
 
     // Merges the joystick rows into row 0 and updates every axis in list order with the frame's delta time.
     void ProcessInput(float deltaTime);
-    // The same with the delta time of the installed source (the time manager's current delta time).
+    // The player loop's form: the time manager's current delta time, which includes the time scale (0 while no
+    // time manager exists).
     void ProcessInput();
-    // Where ProcessInput() takes its delta time: the player loop installs the time manager's current delta time
-    // (which includes the time scale). Without a source the axes step by 0.
-    typedef float (*DeltaTimeSource)();
-    static void SetDeltaTimeSource(DeltaTimeSource source);
     // The value of largest magnitude among the axes of that name (the earlier axis wins a tie); 0 when none.
     float GetAxis(const std::string& name) const;
     float GetAxisRaw(const std::string& name) const;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "Runtime/GameManagers/ManagerContext.h"
+#include "Runtime/Time/TimeManager.h"
+
 namespace
 {
 const int kRight = 275, kLeft = 276;
@@ -319,4 +322,33 @@ TEST(InputAxis, BehaviourOverSimulatedInput)
         EXPECT_NEAR(c.raw, input.GetAxisRaw("Test"), 1e-5f) << c.name;
         DestroySingleObject(&input);
     }
+}
+
+// The player loop's form steps the axes by the time manager's delta time, time scale included.
+TEST(InputManager, PlayerLoopFormUsesTheTimeManagersDeltaTime)
+{
+    const struct
+    {
+        float timeScale;
+        float horizontal;
+    } cases[] = {{1.0f, 3.0f * 0.02f}, {0.5f, 3.0f * 0.01f}, {0.0f, 0.0f}};
+    for (const auto& c : cases)
+    {
+        ResetManagerContext();
+        InputManager& input = *NewObjectFromCode<InputManager>();
+        input.SetKeyState(kRight, true);
+        input.ProcessInput(); // no time manager yet: nothing moves
+        EXPECT_EQ(0.0f, input.GetAxis("Horizontal"));
+
+        TimeManager* time = NewObjectFromCode<TimeManager>();
+        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+        time->SetTimeScale(c.timeScale);
+        time->Update();
+        time->Update(); // the first frame after a reset advances by a fixed 0.02 s times the scale
+        input.ProcessInput();
+        EXPECT_NEAR(c.horizontal, input.GetAxis("Horizontal"), 1e-6f) << c.timeScale;
+        DestroySingleObject(time);
+        DestroySingleObject(&input);
+    }
+    ResetManagerContext();
 }
