@@ -5,8 +5,12 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GameManagers/GameManagerClasses.h"
+#include "Runtime/GameCode/GameCodeClasses.h"
 #include "Runtime/GameObjects/GameObjectClasses.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Resources/ResourceClasses.h"
+#include "Runtime/Settings/SettingsClasses.h"
+#include "Runtime/Time/TimeManager.h"
 
 void RegisterDataBuilderClasses()
 {
@@ -18,6 +22,10 @@ void RegisterDataBuilderClasses()
     RegisterGameObjectClasses();
     RegisterGameManagerClasses();
     RegisterResourceClasses();
+    RegisterTimeManagerClasses();
+    RegisterGameCodeClasses();
+    RegisterInputClasses();
+    RegisterSettingsClasses();
     InitializeAllClasses();
     CallInitializeClassCallbacks();
 }

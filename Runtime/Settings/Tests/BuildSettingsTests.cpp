@@ -32,7 +32,7 @@ std::vector<uint8_t> Bytes(const dynamic_array<uint8_t>& buffer)
 TEST_F(BuildSettingsTest, LevelDataFilesAndNamesFollowTheLevelList)
 {
     BuildSettings* settings =
-        Load({"Assets/Scenes/Menu.unity", "Assets/Scenes/World 1.scene", "Levels/boss.final.unity"});
+        Load({"Assets/Scenes/Menu.scene", "Assets/Scenes/World 1.scene", "Levels/boss.final.scene"});
     const struct
     {
         int index;
@@ -60,12 +60,12 @@ TEST_F(BuildSettingsTest, AnEmptyLevelListStillHasLevelZero)
 
 TEST_F(BuildSettingsTest, LevelIndexByNameFoldsAsciiCaseAndTakesTheFirstMatch)
 {
-    BuildSettings* settings = Load({"a/Start.unity", "b/Level.unity", "c/LEVEL.unity", "d/Émile.unity"});
+    BuildSettings* settings = Load({"a/Start.scene", "b/Level.scene", "c/LEVEL.scene", "d/Émile.scene"});
     const struct
     {
         const char* name;
         int index;
-    } cases[] = {{"start", 0}, {"Level", 1}, {"level", 1}, {"Émile", 3}, {"émile", -1}, {"Start.unity", -1},
+    } cases[] = {{"start", 0}, {"Level", 1}, {"level", 1}, {"Émile", 3}, {"émile", -1}, {"Start.scene", -1},
                  {"", -1},     {"missing", -1}};
     for (const auto& c : cases)
         EXPECT_EQ(c.index, settings->GetLevelIndexByName(c.name)) << c.name;
@@ -76,7 +76,7 @@ TEST_F(BuildSettingsTest, StoredLayoutKeepsTheReservedBytesInPlace)
     // Hand-built object data: levels, 14 flag bytes (with the reserved ones marked), padding, two strings, map.
     const uint8_t flags[14] = {1, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0, 1, 0, 0x17, 0, 1, 0};
     auto data = BuildObjectData([&](BinaryWriteTransfer& transfer) {
-        std::vector<std::string> levels = {"x/One.unity", "Two"};
+        std::vector<std::string> levels = {"x/One.scene", "Two"};
         transfer.Transfer(levels, "levels");
         for (uint8_t flag : flags)
         {
@@ -95,7 +95,7 @@ TEST_F(BuildSettingsTest, StoredLayoutKeepsTheReservedBytesInPlace)
     ReadObjectFromVector(settings, data);
     settings->AwakeAfterLoad(kAwakeLoadedFromFile);
     EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ((std::vector<std::string>{"x/One.unity", "Two"}), settings->levels);
+    EXPECT_EQ((std::vector<std::string>{"x/One.scene", "Two"}), settings->levels);
     EXPECT_TRUE(settings->hasRenderTexture);
     EXPECT_FALSE(settings->hasShadows);
     EXPECT_TRUE(settings->hasSoftShadows);

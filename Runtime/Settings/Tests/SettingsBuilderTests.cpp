@@ -188,7 +188,7 @@ TEST_F(SettingsBuilder, InputAxesWithKeyNames)
 
 TEST_F(SettingsBuilder, BuildSettingsLevelsHashesAndVersion)
 {
-    OrderedJSON fields = {{"levels", {"Assets/Menu.unity", "Assets/Game.unity"}},
+    OrderedJSON fields = {{"levels", {"Assets/Menu.scene", "Assets/Game.scene"}},
                           {"hasShadows", false},
                           {"isDebugBuild", false},
                           {"m_Version", "4.3.4f1"},
