@@ -406,34 +406,38 @@ bool UserDefaults::Synchronize()
     return true;
 }
 
+void UserDefaults::Store(const std::string& key, const Value& value)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Values[key] = value;
+}
+
 void UserDefaults::SetInteger(const std::string& key, int64_t value)
 {
     Value v;
     v.kind = Value::kNumber;
     v.typeCode = "q";
     v.integer = value;
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Values[key] = v;
+    Store(key, v);
+}
+
+void UserDefaults::SetReal(const std::string& key, const char* typeCode, double value)
+{
+    Value v;
+    v.kind = Value::kNumber;
+    v.typeCode = typeCode;
+    v.real = value;
+    Store(key, v);
 }
 
 void UserDefaults::SetFloat(const std::string& key, float value)
 {
-    Value v;
-    v.kind = Value::kNumber;
-    v.typeCode = "f";
-    v.real = value;
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Values[key] = v;
+    SetReal(key, "f", value);
 }
 
 void UserDefaults::SetDouble(const std::string& key, double value)
 {
-    Value v;
-    v.kind = Value::kNumber;
-    v.typeCode = "d";
-    v.real = value;
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Values[key] = v;
+    SetReal(key, "d", value);
 }
 
 void UserDefaults::SetString(const std::string& key, const std::string& value)
@@ -441,8 +445,7 @@ void UserDefaults::SetString(const std::string& key, const std::string& value)
     Value v;
     v.kind = Value::kString;
     v.text = value;
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Values[key] = v;
+    Store(key, v);
 }
 
 bool UserDefaults::ValueForKey(const std::string& key, Value& out) const

@@ -65,6 +65,9 @@ public:
     bool Deserialize(const std::string& data, std::string& error);
 
 private:
+    void Store(const std::string& key, const Value& value);
+    void SetReal(const std::string& key, const char* typeCode, double value);
+
     std::string m_Path;
     // Guards m_Values and m_Path: the platform's defaults may be used from any thread.
     mutable std::mutex m_Mutex;
