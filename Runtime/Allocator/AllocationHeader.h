@@ -32,14 +32,16 @@ inline void WriteWord(void* at, uint32_t word)
     memcpy(at, &word, sizeof(word));
 }
 
-// Writes the header into a raw block and returns the caller's address.
+// Writes the header into a raw block and returns the caller's address. Whether there is padding depends on where
+// the raw block lies, which no branch predicts, so both words are written without a branch: with no padding the
+// padding word lands in the header's own place and is overwritten at once.
 inline void* Write(void* raw, size_t size, size_t alignment)
 {
     size_t padding = GetPadding(raw, alignment);
     char* caller = static_cast<char*>(raw) + padding + 4;
-    WriteWord(caller - 4, static_cast<uint32_t>(size << 1) | (padding ? 1u : 0u));
-    if (padding)
-        WriteWord(caller - 8, static_cast<uint32_t>(padding));
+    size_t padded = padding != 0;
+    WriteWord(caller - 4 - 4 * padded, static_cast<uint32_t>(padding));
+    WriteWord(caller - 4, static_cast<uint32_t>(size << 1) | static_cast<uint32_t>(padded));
     return caller;
 }
 
@@ -54,9 +56,18 @@ inline size_t GetPaddingOf(const void* caller)
     return (ReadWord(at - 4) & 1u) ? ReadWord(at - 8) : 0;
 }
 
+// The raw block from the header word (and the word before it, read whether it is padding or not: it always lies in
+// the raw block or in the memory just before it that its owner keeps, and reading it spares a branch).
+inline char* GetRawFromHeader(const void* caller, uint32_t header)
+{
+    const char* at = static_cast<const char*>(caller);
+    uint32_t padding = ReadWord(at - 8) & (0u - (header & 1u));
+    return const_cast<char*>(at) - 4 - padding;
+}
+
 inline void* GetRaw(const void* caller)
 {
-    return const_cast<char*>(static_cast<const char*>(caller)) - 4 - GetPaddingOf(caller);
+    return GetRawFromHeader(caller, ReadWord(static_cast<const char*>(caller) - 4));
 }
 
 // Per-block bookkeeping counted as overhead by the heap allocators.

@@ -1,35 +1,18 @@
 // Pools, the large-allocation list, the recent-free cache, and the statistics walks of the dynamic heap.
+// Index: 1. set-up and pool lists   2. the recent-free cache   3. allocation   4. freeing   5. reallocation and
+// ownership   6. statistics walks
 #include "Runtime/Allocator/DynamicHeapAllocator.h"
 
 #include <cstring>
 
 #include "Runtime/Allocator/AllocationHeader.h"
+#include "Runtime/Allocator/HeapLock.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 
 namespace
 {
-// Locks only when asked to; the mutex is recursive, so list changes inside may lock again.
-class ConditionalLock
-{
-public:
-    ConditionalLock(Mutex& mutex, bool lock) : m_Mutex(mutex), m_Locked(lock)
-    {
-        if (m_Locked)
-            m_Mutex.Lock();
-    }
-    ~ConditionalLock()
-    {
-        if (m_Locked)
-            m_Mutex.Unlock();
-    }
-
-private:
-    Mutex& m_Mutex;
-    bool m_Locked;
-};
-
 // The header word of a freed pool block: (size << 1) | 1 with a size no live block has.
 const uint32_t kFreedHeader = 0xFFFFFFFFu;
 static_assert((kFreedHeader >> 1) > kMaxAllocationSize, "");
@@ -38,7 +21,16 @@ int FloorLog2(size_t value)
 {
     return value ? 63 - __builtin_clzll(value) : 0;
 }
+
+// TLSF's size word of a block it handed out (never null here).
+inline size_t PoolBlockSize(const void* raw)
+{
+    return AllocationHeader::ReadWord(static_cast<const char*>(raw) - 4) & ~3u;
+}
 } // namespace
+
+// --- 1. set-up and pool lists --------------------------------------------------------------------------------------
+DynamicHeapAllocator::CacheTable DynamicHeapAllocator::s_EmptyCache;
 
 DynamicHeapAllocator::DynamicHeapAllocator(uint32_t poolIncrementSize, size_t splitLimit, bool useLocking,
                                            const char* name)
@@ -49,15 +41,17 @@ DynamicHeapAllocator::DynamicHeapAllocator(uint32_t poolIncrementSize, size_t sp
     , m_UseLocking(useLocking)
     , m_PoolSize(poolIncrementSize)
     , m_LargeAllocations(nullptr)
-    , m_Cache(nullptr)
+    , m_Cache(&s_EmptyCache)
+    , m_PoolTable(poolIncrementSize)
 {
 }
 
 DynamicHeapAllocator::~DynamicHeapAllocator()
 {
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock lock(m_Mutex, true);
     FlushCache(nullptr);
-    LowLevelAllocator::Free(m_Cache);
+    if (m_Cache != &s_EmptyCache)
+        LowLevelAllocator::Free(m_Cache);
     for (PoolElement** list : {&m_SmallPools, &m_LargePools})
     {
         while (*list)
@@ -90,7 +84,7 @@ size_t DynamicHeapAllocator::GetRoundedRequestSize(size_t size, size_t alignment
 
 void DynamicHeapAllocator::LinkFront(PoolElement*& list, PoolElement* pool)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock lock(m_Mutex, true);
     if (!list)
     {
         pool->next = pool->prev = pool;
@@ -107,7 +101,7 @@ void DynamicHeapAllocator::LinkFront(PoolElement*& list, PoolElement* pool)
 
 void DynamicHeapAllocator::Unlink(PoolElement*& list, PoolElement* pool)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock lock(m_Mutex, true);
     if (pool->next == pool)
     {
         list = nullptr;
@@ -119,19 +113,11 @@ void DynamicHeapAllocator::Unlink(PoolElement*& list, PoolElement* pool)
         list = pool->next;
 }
 
-bool DynamicHeapAllocator::PoolHolds(const PoolElement* pool, const void* raw)
+// Pools come and go rarely (each costs a system-heap block of a pool's size), so the table is simply made again.
+void DynamicHeapAllocator::RebuildAddressTable()
 {
-    const char* at = static_cast<const char*>(raw);
-    return at >= pool->memory && at < pool->memory + pool->size;
-}
-
-DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::FindPoolContaining(const void* raw) const
-{
-    // Most blocks come from the pool at the front of a list.
-    if (m_SmallPools && PoolHolds(m_SmallPools, raw))
-        return m_SmallPools;
-    if (m_LargePools && PoolHolds(m_LargePools, raw))
-        return m_LargePools;
+    HeapLock lock(m_Mutex, true);
+    m_PoolTable.Clear();
     for (PoolElement* list : {m_SmallPools, m_LargePools})
     {
         PoolElement* pool = list;
@@ -139,7 +125,23 @@ DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::FindPoolContaining(cons
             continue;
         do
         {
-            if (PoolHolds(pool, raw))
+            m_PoolTable.Insert(pool);
+            pool = pool->next;
+        } while (pool != list);
+    }
+}
+
+// The walk behind the address table, for the rare chunk it cannot decide.
+DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::SearchPools(const void* at) const
+{
+    for (PoolElement* list : {m_SmallPools, m_LargePools})
+    {
+        PoolElement* pool = list;
+        if (!pool)
+            continue;
+        do
+        {
+            if (pool->Holds(at))
                 return pool;
             pool = pool->next;
         } while (pool != list);
@@ -147,33 +149,32 @@ DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::FindPoolContaining(cons
     return nullptr;
 }
 
-inline void* DynamicHeapAllocator::TakeFromCache(size_t blockSize, bool small, PoolElement*& pool)
+inline DynamicHeapAllocator::PoolElement* DynamicHeapAllocator::FindPoolContaining(const void* at) const
 {
-    if (!m_Cache)
-        return nullptr;
-    int index = static_cast<int>(blockSize / kCacheGranularity) - 1;
-    if (m_Cache->count[index] == 0)
-        return nullptr;
-    const CacheEntry& entry = m_Cache->entries[index][m_Cache->count[index] - 1];
-    if (m_SplitLimit != 0 && entry.pool->small != small)
-        return nullptr; // the block belongs to the other pool list
-    --m_Cache->count[index];
-    pool = entry.pool;
-    return entry.raw;
+    bool unsure;
+    const PoolRange* found = m_PoolTable.Find(at, unsure);
+    if (unsure)
+        return SearchPools(at);
+    return static_cast<PoolElement*>(const_cast<PoolRange*>(found));
 }
 
-inline bool DynamicHeapAllocator::PutInCache(void* raw, PoolElement* pool)
+void DynamicHeapAllocator::FreeEmptyPool(PoolElement* pool)
+{
+    FlushCache(pool);
+    Unlink(pool->small ? m_SmallPools : m_LargePools, pool);
+    RebuildAddressTable();
+    m_ReservedBytes -= static_cast<uint32_t>(pool->size);
+    LowLevelAllocator::Free(pool->memory);
+    LowLevelAllocator::Free(pool);
+}
+
+// --- 2. the recent-free cache --------------------------------------------------------------------------------------
+bool DynamicHeapAllocator::PutInCache(void* raw, PoolElement* pool)
 {
     // Any block serves the requests of its class: a class is the block sizes from its step up to the next.
-    int index = static_cast<int>(tlsf_block_size(raw) / kCacheGranularity) - 1;
-    if (index < 0 || index >= kCacheClassCount)
+    size_t index = PoolBlockSize(raw) / kCacheGranularity - 1;
+    if (index >= size_t(kCacheClassCount))
         return false;
-    if (!m_Cache)
-    {
-        m_Cache = static_cast<CacheTable*>(LowLevelAllocator::Calloc(1, sizeof(CacheTable)));
-        if (!m_Cache)
-            return false;
-    }
     int slot = m_Cache->count[index];
     if (slot >= kCacheDepth)
         return false;
@@ -185,8 +186,6 @@ inline bool DynamicHeapAllocator::PutInCache(void* raw, PoolElement* pool)
 // Gives cached blocks back to their pools: all of them, or those of one pool that is about to be freed.
 void DynamicHeapAllocator::FlushCache(const PoolElement* onlyPool)
 {
-    if (!m_Cache)
-        return;
     for (int i = 0; i < kCacheClassCount; ++i)
     {
         int kept = 0;
@@ -204,15 +203,7 @@ void DynamicHeapAllocator::FlushCache(const PoolElement* onlyPool)
     }
 }
 
-void DynamicHeapAllocator::FreeEmptyPool(PoolElement* pool)
-{
-    FlushCache(pool);
-    Unlink(pool->small ? m_SmallPools : m_LargePools, pool);
-    m_ReservedBytes -= static_cast<uint32_t>(pool->size);
-    LowLevelAllocator::Free(pool->memory);
-    LowLevelAllocator::Free(pool);
-}
-
+// --- 3. allocation -------------------------------------------------------------------------------------------------
 void* DynamicHeapAllocator::AllocateFromPools(PoolElement*& list, size_t size, size_t rawSize,
                                               PoolElement*& servedBy)
 {
@@ -255,6 +246,17 @@ void* DynamicHeapAllocator::AllocateFromPools(PoolElement*& list, size_t size, s
     }
     if (!memory)
         return nullptr;
+    if (m_Cache == &s_EmptyCache)
+    {
+        // Made with the first pool, so that every pool block finds a real table.
+        CacheTable* cache = static_cast<CacheTable*>(LowLevelAllocator::Calloc(1, sizeof(CacheTable)));
+        if (!cache)
+        {
+            LowLevelAllocator::Free(memory);
+            return nullptr;
+        }
+        m_Cache = cache;
+    }
     tlsf_t tlsf = tlsf_create(memory, candidate);
     PoolElement* pool = tlsf ? static_cast<PoolElement*>(LowLevelAllocator::Malloc(sizeof(PoolElement))) : nullptr;
     if (!pool)
@@ -262,34 +264,90 @@ void* DynamicHeapAllocator::AllocateFromPools(PoolElement*& list, size_t size, s
         LowLevelAllocator::Free(memory);
         return nullptr;
     }
-    *pool = PoolElement{nullptr, nullptr, tlsf, memory, candidate, 0, 0, &list == &m_SmallPools};
+    pool->memory = memory;
+    pool->size = candidate;
+    pool->next = pool->prev = nullptr;
+    pool->tlsf = tlsf;
+    pool->allocationCount = 0;
+    pool->allocatedBytes = 0;
+    pool->small = &list == &m_SmallPools;
     m_ReservedBytes += static_cast<uint32_t>(candidate);
     LinkFront(list, pool);
+    {
+        HeapLock lock(m_Mutex, true);
+        m_PoolTable.Insert(pool); // a table without memory only makes lookups walk the lists
+    }
     void* raw = tlsf_malloc(pool->tlsf, rawSize);
     if (raw)
         servedBy = pool;
     return raw;
 }
 
+// The common case: a block of the request's class from the recent-free cache.
+inline void* DynamicHeapAllocator::AllocateFromCache(size_t size, int alignment)
+{
+    // Both bounded first, so that the raw need cannot wrap around.
+    if ((size | static_cast<unsigned>(alignment)) > kCacheMaxBlockSize || m_SplitLimit != 0)
+        return nullptr;
+    size_t need = AllocationHeader::GetRequiredSize(size, alignment);
+    if (need > kCacheMaxBlockSize)
+        return nullptr;
+    // Up to the largest cached block, rounding to a thirty-second never passes the next 16-byte step, so the
+    // request's class is its raw need rounded up to 16.
+    size_t index = (need - 1) / kCacheGranularity;
+    CacheTable* cache = m_Cache;
+    int count = cache->count[index];
+    if (count == 0)
+        return nullptr;
+    cache->count[index] = static_cast<uint8_t>(count - 1);
+    CacheEntry entry = cache->entries[index][count - 1];
+    ++entry.pool->allocationCount;
+    entry.pool->allocatedBytes += size;
+    RegisterAllocationData(size, AllocationHeader::kOverhead);
+    return AllocationHeader::Write(entry.raw, size, alignment);
+}
+
 void* DynamicHeapAllocator::Allocate(size_t size, int alignment)
+{
+    if (m_UseLocking && OtherThreadsMayRun())
+        return AllocateLocked(size, alignment);
+    if (void* block = AllocateFromCache(size, alignment))
+        return block;
+    return AllocateSlow(size, alignment);
+}
+
+void* DynamicHeapAllocator::AllocateLocked(size_t size, int alignment)
+{
+    HeapLock lock(m_Mutex, true);
+    if (void* block = AllocateFromCache(size, alignment))
+        return block;
+    return AllocateSlow(size, alignment);
+}
+
+void* DynamicHeapAllocator::AllocateSlow(size_t size, int alignment)
 {
     if (size > kMaxAllocationSize)
         return nullptr;
-    ConditionalLock lock(m_Mutex, m_UseLocking);
     size_t rawSize = GetRoundedRequestSize(size, alignment);
-    PoolElement*& list = rawSize < m_SplitLimit ? m_SmallPools : m_LargePools;
+    bool small = rawSize < m_SplitLimit;
+    PoolElement*& list = small ? m_SmallPools : m_LargePools;
+    // A whole class step for cacheable sizes, so that the block fits its class again when it is freed.
+    size_t poolRequest = rawSize <= kCacheMaxBlockSize ? AlignSize(rawSize, kCacheGranularity) : rawSize;
     PoolElement* pool = nullptr;
     void* raw = nullptr;
-    size_t poolRequest = rawSize;
-    if (rawSize <= kCacheMaxBlockSize)
+    if (rawSize <= kCacheMaxBlockSize && m_SplitLimit != 0)
     {
-        // A whole class step, so that the block fits its class again when it is freed.
-        poolRequest = (rawSize + kCacheGranularity - 1) & ~size_t(kCacheGranularity - 1);
-        raw = TakeFromCache(poolRequest, &list == &m_SmallPools, pool);
+        // With a split threshold a cached block of the other list does not serve the request.
+        size_t index = poolRequest / kCacheGranularity - 1;
+        int count = m_Cache->count[index];
+        if (count != 0 && m_Cache->entries[index][count - 1].pool->small == small)
+        {
+            m_Cache->count[index] = static_cast<uint8_t>(count - 1);
+            raw = m_Cache->entries[index][count - 1].raw;
+            pool = m_Cache->entries[index][count - 1].pool;
+        }
     }
-    if (!raw)
-        raw = AllocateFromPools(list, size, poolRequest, pool);
-    if (raw)
+    if (raw || (raw = AllocateFromPools(list, size, poolRequest, pool)))
     {
         ++pool->allocationCount;
         pool->allocatedBytes += size;
@@ -297,9 +355,13 @@ void* DynamicHeapAllocator::Allocate(size_t size, int alignment)
         RegisterAllocationData(size, AllocationHeader::kOverhead);
         return caller;
     }
+    return AllocateLarge(size, alignment, rawSize);
+}
 
+void* DynamicHeapAllocator::AllocateLarge(size_t size, int alignment, size_t rawSize)
+{
     LargeAllocation* large = static_cast<LargeAllocation*>(LowLevelAllocator::Malloc(sizeof(LargeAllocation)));
-    raw = large ? LowLevelAllocator::Malloc(rawSize) : nullptr;
+    void* raw = large ? LowLevelAllocator::Malloc(rawSize) : nullptr;
     if (!raw)
     {
         LowLevelAllocator::Free(large);
@@ -308,7 +370,7 @@ void* DynamicHeapAllocator::Allocate(size_t size, int alignment)
     }
     void* caller = AllocationHeader::Write(raw, size, alignment);
     {
-        Mutex::AutoLock listLock(m_Mutex);
+        HeapLock listLock(m_Mutex, true);
         *large = LargeAllocation{m_LargeAllocations, raw, caller, size};
         m_LargeAllocations = large;
     }
@@ -317,38 +379,89 @@ void* DynamicHeapAllocator::Allocate(size_t size, int alignment)
     return caller;
 }
 
+// --- 4. freeing ----------------------------------------------------------------------------------------------------
+// The common case: a pool block that goes into the recent-free cache. False (nothing done) for every other case.
+inline bool DynamicHeapAllocator::FreeToCache(void* block)
+{
+    char* caller = static_cast<char*>(block);
+    // The caller's address lies in the same pool as the raw block, so the pool is looked up while the header is
+    // still being read.
+    bool unsure;
+    PoolElement* pool = static_cast<PoolElement*>(const_cast<PoolRange*>(m_PoolTable.Find(caller, unsure)));
+    uint32_t header = AllocationHeader::ReadWord(caller - 4);
+    if (!pool || header == kFreedHeader || pool->allocationCount == 1)
+        return false;
+    char* raw = AllocationHeader::GetRawFromHeader(caller, header);
+    size_t index = PoolBlockSize(raw) / kCacheGranularity - 1;
+    CacheTable* cache = m_Cache;
+    if (index >= size_t(kCacheClassCount))
+        return false;
+    int count = cache->count[index];
+    if (count >= kCacheDepth)
+        return false;
+    size_t size = header >> 1;
+    cache->count[index] = static_cast<uint8_t>(count + 1);
+    cache->entries[index][count] = CacheEntry{raw, pool};
+    AllocationHeader::WriteWord(caller - 4, kFreedHeader);
+    --pool->allocationCount;
+    pool->allocatedBytes -= size;
+    RegisterDeallocationData(size, AllocationHeader::kOverhead);
+    return true;
+}
+
 void DynamicHeapAllocator::Deallocate(void* block)
 {
-    if (!block)
-        return;
-    ConditionalLock lock(m_Mutex, m_UseLocking);
+    if (m_UseLocking && OtherThreadsMayRun())
+        return DeallocateLocked(block);
+    if (block && !FreeToCache(block))
+        DeallocateSlow(block);
+}
+
+void DynamicHeapAllocator::DeallocateLocked(void* block)
+{
+    HeapLock lock(m_Mutex, true);
+    if (block && !FreeToCache(block))
+        DeallocateSlow(block);
+}
+
+// Every free that the cache does not take: a second free, a pool block that goes back to TLSF (and its pool away
+// when it was the last), a block of the large-allocation list, or one of no list at all.
+void DynamicHeapAllocator::DeallocateSlow(void* block)
+{
     // A pool's range holds freed blocks too: a second free of a block would hand it out twice. Freed blocks carry
     // a header no live block can have (its size is above the largest allocation) while the pool keeps them.
-    if (AllocationHeader::ReadWord(static_cast<char*>(block) - 4) == kFreedHeader)
+    uint32_t header = AllocationHeader::ReadWord(static_cast<char*>(block) - 4);
+    if (header == kFreedHeader)
     {
         ErrorString("A block of the dynamic heap was freed twice; the second free is ignored");
         return;
     }
-    size_t size = AllocationHeader::GetSize(block);
+    size_t size = header >> 1;
     void* raw = AllocationHeader::GetRaw(block);
-    PoolElement* pool = m_LargePools && PoolHolds(m_LargePools, raw) ? m_LargePools : FindPoolContaining(raw);
-    if (pool)
+    PoolElement* pool = FindPoolContaining(raw);
+    if (!pool)
     {
-        RegisterDeallocationData(size, AllocationHeader::kOverhead);
-        --pool->allocationCount;
-        pool->allocatedBytes -= size;
-        AllocationHeader::WriteWord(static_cast<char*>(block) - 4, kFreedHeader);
-        if (pool->allocationCount == 0 || !PutInCache(raw, pool))
-            tlsf_free(pool->tlsf, raw);
-        if (pool->allocationCount == 0)
-            FreeEmptyPool(pool);
+        FreeLarge(block, size, raw);
         return;
     }
-    Mutex::AutoLock listLock(m_Mutex);
+    RegisterDeallocationData(size, AllocationHeader::kOverhead);
+    --pool->allocationCount;
+    pool->allocatedBytes -= size;
+    AllocationHeader::WriteWord(static_cast<char*>(block) - 4, kFreedHeader);
+    if (pool->allocationCount != 0 && PutInCache(raw, pool))
+        return;
+    tlsf_free(pool->tlsf, raw);
+    if (pool->allocationCount == 0)
+        FreeEmptyPool(pool);
+}
+
+void DynamicHeapAllocator::FreeLarge(void* block, size_t size, void* raw)
+{
+    HeapLock listLock(m_Mutex, true);
     LargeAllocation** link = &m_LargeAllocations;
     while (*link && (*link)->raw != raw)
         link = &(*link)->next;
-    if (!*link)
+    if (!*link || (*link)->caller != block)
     {
         // The counters stay as they were: nothing of ours was freed.
         ReportMessage("Could not find reallocpointer in LargeAllocationlist", 0, "", 307, kModeError);
@@ -362,13 +475,14 @@ void DynamicHeapAllocator::Deallocate(void* block)
     LowLevelAllocator::Free(large);
 }
 
+// --- 5. reallocation and ownership ---------------------------------------------------------------------------------
 void* DynamicHeapAllocator::Reallocate(void* block, size_t size, int alignment)
 {
     if (!block)
         return Allocate(size, alignment);
     if (size > kMaxAllocationSize)
         return nullptr;
-    ConditionalLock lock(m_Mutex, m_UseLocking);
+    HeapLock lock(m_Mutex, m_UseLocking);
     size_t oldSize = AllocationHeader::GetSize(block);
     void* raw = AllocationHeader::GetRaw(block);
     PoolElement* pool = FindPoolContaining(raw);
@@ -391,34 +505,43 @@ void* DynamicHeapAllocator::Reallocate(void* block, size_t size, int alignment)
     if (!moved)
         return nullptr;
     memcpy(moved, block, oldSize < size ? oldSize : size);
-    Deallocate(block);
+    if (!FreeToCache(block))
+        DeallocateSlow(block);
     return moved;
 }
 
-bool DynamicHeapAllocator::Contains(const void* block)
+bool DynamicHeapAllocator::ContainsLocked(const void* block) const
 {
-    if (!block)
-        return false;
-    ConditionalLock lock(m_Mutex, m_UseLocking || !CurrentThreadIsMainThread());
     // A pool's range is enough: every address in it came from here.
-    for (PoolElement* list : {m_SmallPools, m_LargePools})
-    {
-        PoolElement* pool = list;
-        if (!pool)
-            continue;
-        do
-        {
-            if (PoolHolds(pool, block))
-                return true;
-            pool = pool->next;
-        } while (pool != list);
-    }
+    if (FindPoolContaining(block))
+        return true;
     for (LargeAllocation* large = m_LargeAllocations; large; large = large->next)
         if (large->caller == block)
             return true;
     return false;
 }
 
+bool DynamicHeapAllocator::Contains(const void* block)
+{
+    if (!block)
+        return false;
+    HeapLock lock(m_Mutex, m_UseLocking || !CurrentThreadIsMainThread());
+    return ContainsLocked(block);
+}
+
+bool DynamicHeapAllocator::TryDeallocate(void* block)
+{
+    if (!block)
+        return false;
+    HeapLock lock(m_Mutex, m_UseLocking || !CurrentThreadIsMainThread());
+    if (!ContainsLocked(block))
+        return false;
+    if (!FreeToCache(block))
+        DeallocateSlow(block);
+    return true;
+}
+
+// --- 6. statistics walks -------------------------------------------------------------------------------------------
 namespace
 {
 struct HistogramWalk
@@ -449,7 +572,7 @@ void DynamicHeapAllocator::GetFreeBlockHistogram(uint32_t* counts, int n)
     for (int i = 0; i < n; ++i)
         counts[i] = 0;
     HistogramWalk walk = {counts, n, false};
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock lock(m_Mutex, true);
     FlushCache(nullptr);
     for (PoolElement* list : {m_SmallPools, m_LargePools})
     {
@@ -469,7 +592,7 @@ void DynamicHeapAllocator::GetUsedBlockHistogram(uint32_t* counts, int n)
     if (n <= 0)
         return;
     HistogramWalk walk = {counts, n, true};
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock lock(m_Mutex, true);
     FlushCache(nullptr);
     for (PoolElement* list : {m_SmallPools, m_LargePools})
     {
@@ -486,7 +609,7 @@ void DynamicHeapAllocator::GetUsedBlockHistogram(uint32_t* counts, int n)
 
 bool DynamicHeapAllocator::CheckIntegrity()
 {
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock lock(m_Mutex, true);
     FlushCache(nullptr);
     int problems = 0;
     for (PoolElement* list : {m_SmallPools, m_LargePools})
@@ -516,7 +639,7 @@ void* DynamicHeapAllocator::GetAllocationHeader(const void* block) const
 
 int DynamicHeapAllocator::GetPoolCount() const
 {
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock lock(m_Mutex, true);
     int count = 0;
     for (PoolElement* list : {m_SmallPools, m_LargePools})
     {
@@ -534,7 +657,7 @@ int DynamicHeapAllocator::GetPoolCount() const
 
 int DynamicHeapAllocator::GetLargeAllocationCount() const
 {
-    Mutex::AutoLock lock(m_Mutex);
+    HeapLock lock(m_Mutex, true);
     int count = 0;
     for (LargeAllocation* large = m_LargeAllocations; large; large = large->next)
         ++count;

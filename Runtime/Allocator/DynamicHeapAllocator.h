@@ -1,10 +1,11 @@
 // DynamicHeapAllocator: blocks carved out of system-heap pools by two-level segregated fit; requests of a quarter
 // pool or more go to the system heap directly (the large-allocation list). The memory manager's fallback heap.
 // Thread safety: with the locking flag every operation takes m_Mutex (recursive); list changes, walks and Contains
-// off the main thread take it whatever the flag.
+// off the main thread take it whatever the flag. No lock is taken while the process has one thread (HeapLock.h).
 #pragma once
 
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/PoolAddressTable.h"
 #include "Runtime/Allocator/Tlsf.h"
 #include "Runtime/Threads/Mutex.h"
 
@@ -17,6 +18,8 @@ public:
     void* Allocate(size_t size, int alignment) override;
     void* Reallocate(void* block, size_t size, int alignment) override;
     void Deallocate(void* block) override;
+    // Contains and Deallocate under one lock (the memory manager's free by label and its fallback free).
+    bool TryDeallocate(void* block) override;
     bool Contains(const void* block) override;
     bool CheckIntegrity() override;
     void GetFreeBlockHistogram(uint32_t* counts, int n) override;
@@ -32,13 +35,12 @@ public:
     static size_t GetRoundedRequestSize(size_t size, size_t alignment);
 
 private:
-    struct PoolElement
+    // A pool: its address range first (the address table points at it), then the lists' links and its counts.
+    struct PoolElement : PoolRange
     {
         PoolElement* next;
         PoolElement* prev;
         tlsf_t tlsf;
-        char* memory;
-        size_t size;
         uint32_t allocationCount;
         size_t allocatedBytes;
         bool small; // which list holds it
@@ -54,7 +56,8 @@ private:
     // Recently freed small blocks, kept in 16-byte size classes so that the next request of that class reuses one
     // at once (freed blocks are otherwise scattered across the pool and cost cache misses to merge and find again).
     // A cached block stays allocated in its pool but no longer counts as one of the pool's blocks. The table is
-    // made on the first free, so that building the allocator allocates nothing.
+    // made with the first pool, so that building the allocator allocates nothing; until then m_Cache points at an
+    // empty table that is never written.
     enum
     {
         kCacheGranularity = 16, // fresh blocks for cacheable requests are taken in these steps
@@ -72,15 +75,27 @@ private:
         uint8_t count[kCacheClassCount];
         CacheEntry entries[kCacheClassCount][kCacheDepth];
     };
-    void* TakeFromCache(size_t blockSize, bool small, PoolElement*& pool);
+
+    // The common cases inline in Allocate and Deallocate; everything else out of line. Apart from the *Locked
+    // entry points, the caller holds the lock when one is needed.
+    void* AllocateFromCache(size_t size, int alignment);
+    void* AllocateLocked(size_t size, int alignment);
+    void* AllocateSlow(size_t size, int alignment);
+    void* AllocateLarge(size_t size, int alignment, size_t rawSize);
+    bool FreeToCache(void* block);
+    void DeallocateLocked(void* block);
+    void DeallocateSlow(void* block);
+    void FreeLarge(void* block, size_t size, void* raw);
+    bool ContainsLocked(const void* block) const;
     bool PutInCache(void* raw, PoolElement* pool);
     void FlushCache(const PoolElement* onlyPool);
 
     void* AllocateFromPools(PoolElement*& list, size_t size, size_t rawSize, PoolElement*& servedBy);
-    PoolElement* FindPoolContaining(const void* raw) const;
-    static bool PoolHolds(const PoolElement* pool, const void* raw);
+    PoolElement* FindPoolContaining(const void* at) const;
+    PoolElement* SearchPools(const void* at) const;
     void LinkFront(PoolElement*& list, PoolElement* pool);
     void Unlink(PoolElement*& list, PoolElement* pool);
+    void RebuildAddressTable();
     void FreeEmptyPool(PoolElement* pool);
 
     size_t m_SplitLimit;
@@ -91,4 +106,6 @@ private:
     uint32_t m_PoolSize;
     LargeAllocation* m_LargeAllocations;
     CacheTable* m_Cache;
+    static CacheTable s_EmptyCache;
+    PoolAddressTable m_PoolTable; // mirrors both pool lists
 };

@@ -257,6 +257,11 @@ void MemoryManager::Deallocate(void* block, MemoryLabel label)
                 return;
         }
     }
+    else if (m_FallbackAllocator && m_FallbackAllocator->TryDeallocate(block))
+    {
+        // Inactive, the fallback heap is the only owner the search below could find: one lookup instead of two.
+        return;
+    }
     if (BaseAllocator* owner = GetAllocatorContainingPtr(block))
         owner->Deallocate(block);
     else if (m_IsActive)
