@@ -222,7 +222,7 @@ TEST_F(ClassRegistryTest, ClassCallbacksRunInClassIDOrderAndDuplicatesAreReporte
     CallPostInitializeClassCallbacks();
     EXPECT_EQ(gCallbackLog, (std::vector<std::string>{"init 212", "init 213", "post 212"}));
 
-    Messages().clear();
+    ConsoleCapture::Clear();
     RegisterClassCallbacks(213, nullptr, Replacement, nullptr, nullptr);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].text.find("ClassID: 213 is already registered. ClassID's have to be unique"), 0u);

@@ -148,7 +148,7 @@ TEST_F(MessageHandlerTest, ConflictingDefinitionsAreReportedAndTheFirstDefinitio
         MessageDescriptor identical("OnBecameVisible", kMessageSendToScripts, 0);
         MessageDescriptor excluded("OnDestroyedComponent", 0, kMessageParamFloat | 0);
         MessageDescriptor fresh("AAFirstByName", 0, 0);
-        Messages().clear();
+        ConsoleCapture::Clear();
         CreateMessageHandler();
 
         const std::string parameterText =

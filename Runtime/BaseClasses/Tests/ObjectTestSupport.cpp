@@ -3,21 +3,10 @@
 
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/PersistentObjectSource.h"
-#include "Runtime/Core/Utilities/Word.h"
+#include "Runtime/Testing/ObjectCoreSetup.h"
 
 IMPLEMENT_CLASS(TrackingObject)
 IMPLEMENT_CLASS(DerivedTrackingObject)
-
-namespace
-{
-std::vector<CapturedMessage> gMessages;
-
-int CaptureConsole(int type, const char* format, va_list args)
-{
-    gMessages.push_back({type, FormatStringV(format, args)});
-    return 0;
-}
-} // namespace
 
 std::vector<TrackingEvent>& TrackingLog()
 {
@@ -69,12 +58,9 @@ StandInObject* NewStandIn(int classID, int instanceID)
 
 void ObjectCoreTest::SetUp()
 {
-    gMessages.clear();
     TrackingLog().clear();
-    SetConsolePrintHook(CaptureConsole);
-    SetPersistentObjectSource(nullptr);
-    CleanupObjectCore();
-    InitializeObjectCore();
+    ConsoleCapture::Start();
+    RestartObjectCore();
     RegisterClassCallbacks(ClassID(TrackingObject), &TrackingObject::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(ClassID(DerivedTrackingObject), &DerivedTrackingObject::RegisterClass, nullptr, nullptr,
                            nullptr);
@@ -84,27 +70,8 @@ void ObjectCoreTest::SetUp()
 void ObjectCoreTest::TearDown()
 {
     // Whatever a test left alive goes with the core.
-    std::vector<Object*> remaining;
-    Object::FindObjectsOfDerivedClass(ClassID(Object), &remaining, false);
-    for (Object* object : remaining)
-        DestroySingleObject(object);
+    DestroyAllObjects();
     CallCleanupClassCallbacks();
-    SetPersistentObjectSource(nullptr);
-    CleanupObjectCore();
-    SetConsolePrintHook(nullptr);
-}
-
-std::vector<CapturedMessage>& ObjectCoreTest::Messages()
-{
-    return gMessages;
-}
-
-bool ObjectCoreTest::HasMessageContaining(const std::string& text) const
-{
-    for (const CapturedMessage& m : gMessages)
-    {
-        if (m.text.find(text) != std::string::npos)
-            return true;
-    }
-    return false;
+    StopObjectCore();
+    ConsoleCapture::Stop();
 }

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 
 // Class IDs 200 and 201 are free in the engine's table.
 enum
@@ -76,19 +77,13 @@ private:
 // Makes a stand-in of the class with a runtime ID, or with the given ID when not 0 (entered into the map).
 StandInObject* NewStandIn(int classID, int instanceID = 0);
 
-struct CapturedMessage
-{
-    int consoleType;
-    std::string text;
-};
-
 class ObjectCoreTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Messages printed since SetUp.
-    std::vector<CapturedMessage>& Messages();
-    bool HasMessageContaining(const std::string& text) const;
+    // Messages printed since SetUp (or the last ConsoleCapture::Clear).
+    static std::vector<CapturedMessage> Messages() { return ConsoleCapture::Messages(); }
+    static bool HasMessageContaining(const std::string& text) { return ConsoleCapture::Contains(text); }
 };

@@ -194,7 +194,7 @@ TEST_F(ObjectTest, InvalidInstanceIDsAreNeverEnteredIntoTheMap)
     for (int id : invalid)
     {
         SCOPED_TRACE(id);
-        Messages().clear();
+        ConsoleCapture::Clear();
         StandInObject* object = NewWithObjectLabel<StandInObject>(kMemBaseObjectId, kMemBaseObjectId,
                                                                   int(ClassID(TrackingObject)));
         object->AssignInstanceID(id);

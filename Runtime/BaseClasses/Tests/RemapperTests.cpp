@@ -2,27 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/Remapper.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Utilities/Word.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 
 namespace
 {
-std::vector<std::string> gMessages;
-int Capture(int, const char* format, va_list args)
-{
-    gMessages.push_back(FormatStringV(format, args));
-    return 0;
-}
-
 class RemapperTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        gMessages.clear();
-        SetConsolePrintHook(Capture);
-    }
-    void TearDown() override { SetConsolePrintHook(nullptr); }
+    void SetUp() override { ConsoleCapture::Start(); }
+    void TearDown() override { ConsoleCapture::Stop(); }
 
     static SerializedObjectIdentifier Id(int file, int pathID) { return SerializedObjectIdentifier(file, pathID); }
     Remapper remapper;
@@ -135,7 +123,7 @@ TEST_F(RemapperTest, ADamagedHighestPathIDReservesNothing)
 {
     remapper.PreallocateRange(1, -4);
     remapper.PreallocateRange(1, 2000000000);
-    EXPECT_EQ(gMessages.size(), 2u);
+    EXPECT_EQ(ConsoleCapture::Size(), 2u);
     EXPECT_EQ(remapper.GetHighestInstanceID(), 0);
     EXPECT_FALSE(remapper.IsInPreallocatedRange(2));
     EXPECT_EQ(remapper.SerializedObjectToInstanceID(Id(1, 0)), 2);

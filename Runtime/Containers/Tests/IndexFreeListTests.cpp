@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Allocator/Tests/CapturedMessages.h"
 #include "Runtime/Containers/IndexFreeList.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 
 TEST(IndexFreeList, ReusesTheMostRecentlyFreedIndex)
 {
@@ -21,7 +21,7 @@ TEST(IndexFreeList, ReusesTheMostRecentlyFreedIndex)
 
 TEST(IndexFreeList, DoubleFreeAndForeignIndicesAreRefused)
 {
-    CapturedMessages messages;
+    ConsoleCapture messages;
     IndexFreeList list;
     uint32_t a = list.Allocate();
     EXPECT_TRUE(list.Free(a));

@@ -5,8 +5,8 @@
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Allocator/Tests/CapturedMessages.h"
 #include "Runtime/Containers/MemoryPool.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 
 TEST(MemoryPool, BlockSizesAndBubbleCapacity)
 {
@@ -65,7 +65,7 @@ TEST(MemoryPool, FreedBlocksComeBackLastInFirstOut)
 TEST(MemoryPool, OversizedRequestsAreRefusedWithAMessage)
 {
     MemoryPool pool("test", 16, 1024, kMemPoolAlloc);
-    CapturedMessages messages;
+    ConsoleCapture messages;
     EXPECT_EQ(nullptr, pool.Allocate(17));
     EXPECT_TRUE(messages.Contains("requested larger amount than block size! requested: 17, blocksize: 16"));
     EXPECT_EQ(0u, pool.GetBubbleCount());

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Allocator/Tests/CapturedMessages.h"
 #include "Runtime/Containers/CallbackArray.h"
 #include "Runtime/Containers/RegistrationTables.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 
 namespace
 {
@@ -49,17 +49,17 @@ TEST_F(RegistrationTables, InitializersRunByOrderAndCleanupsInReverse)
 
 TEST_F(RegistrationTables, RegistrationsBeyondCapacityAreRefusedWithAMessage)
 {
-    CapturedMessages messages;
+    ConsoleCapture messages;
     for (int i = 0; i < kMaxInitializeAndCleanupCallbacks; ++i)
         RegisterInitializeAndCleanupCallbacks(nullptr, &Init<0>, nullptr, i);
-    EXPECT_TRUE(messages.lines().empty());
+    EXPECT_TRUE(messages.Lines().empty());
     int object = 0;
     // The object still comes back: the static initialiser that registers must keep working.
     EXPECT_EQ(&object, RegisterInitializeAndCleanupCallbacks(&object, &Init<41>, nullptr, 0));
     EXPECT_EQ(kMaxInitializeAndCleanupCallbacks, GetInitializeAndCleanupCallbackCount());
     EXPECT_TRUE(messages.Contains("Too many initialize and cleanup callbacks registered (at most 40)"));
 
-    messages.clear();
+    messages.Clear();
     for (int i = 0; i < kMaxEngineModules + 1; ++i)
         RegisterModule(&Cleanup<0>, &Init<0>);
     EXPECT_EQ(kMaxEngineModules, GetEngineModuleCount());

@@ -8,7 +8,7 @@
 
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/Tests/TempFolder.h"
-#include "Runtime/Threads/Tests/LogCapture.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 #include "Runtime/Threads/Thread.h"
 
 namespace
@@ -24,7 +24,7 @@ std::string Read(const std::string& path)
 TEST(File, PositionedWritesAndReadsKeepTheirPosition)
 {
     TempFolder folder;
-    LogCapture log;
+    ConsoleCapture log;
     File file;
     ASSERT_TRUE(file.Open(folder / "data.bin", kWritePermission));
     EXPECT_TRUE(file.Write("hello", 5));
@@ -54,7 +54,7 @@ TEST(File, PositionedWritesAndReadsKeepTheirPosition)
     EXPECT_FALSE(file.Write(0, "x", 1));
     EXPECT_EQ(-1, file.GetPosition());
     EXPECT_TRUE(file.Close());
-    EXPECT_TRUE(LogCapture::Get().empty()) << LogCapture::Joined();
+    EXPECT_TRUE(ConsoleCapture::Lines().empty()) << ConsoleCapture::Joined();
 }
 
 TEST(File, AppendingStartsAtTheEndOfTheFile)
@@ -102,11 +102,11 @@ TEST(File, MissingFilesAreReportedOnceUnlessSilent)
     } cases[] = {{0, 1}, {kSilentReturnOnOpenFail, 0}, {kRetryOnOpenFail, 1}, {kSilentReturnOnOpenFail | kRetryOnOpenFail, 0}};
     for (const auto& c : cases)
     {
-        LogCapture log;
+        ConsoleCapture log;
         File file;
         EXPECT_FALSE(file.Open(missing, kReadPermission, c.flags));
         EXPECT_FALSE(file.IsOpen());
-        std::vector<std::string> lines = LogCapture::Get();
+        std::vector<std::string> lines = ConsoleCapture::Lines();
         ASSERT_EQ((size_t)c.messages, lines.size()) << "flags " << c.flags;
         if (c.messages)
         {
@@ -123,11 +123,11 @@ TEST(File, RetryingOpenSucceedsWhenTheFileAppearsMeanwhile)
         Thread::Sleep(0.3);
         WriteBytesToFile("ok", 2, late);
     });
-    LogCapture log;
+    ConsoleCapture log;
     File file;
     EXPECT_TRUE(file.Open(late, kReadPermission, kRetryOnOpenFail));
     writer.join();
-    EXPECT_TRUE(LogCapture::Get().empty()) << LogCapture::Joined();
+    EXPECT_TRUE(ConsoleCapture::Lines().empty()) << ConsoleCapture::Joined();
 }
 
 TEST(File, CloseReportsDataThatCouldNotBeWritten)
@@ -135,28 +135,28 @@ TEST(File, CloseReportsDataThatCouldNotBeWritten)
     // Writes to this device are buffered and succeed; the flush at close finds the device full.
     if (!IsFileCreated("/dev/full") && access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full";
-    LogCapture log;
+    ConsoleCapture log;
     File file;
     ASSERT_TRUE(file.Open("/dev/full", kWritePermission));
     EXPECT_TRUE(file.Write("data", 4));
     EXPECT_FALSE(file.Close());
     EXPECT_FALSE(file.IsOpen());
     EXPECT_FALSE(WriteBytesToFile("data", 4, "/dev/full"));
-    std::vector<std::string> lines = LogCapture::Get();
+    std::vector<std::string> lines = ConsoleCapture::Lines();
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ("Closing file /dev/full\n \n(Filename:  Line: 312)\n\n", lines[0]);
 }
 
 TEST(File, CallsWithoutAnOpenStreamAreReported)
 {
-    LogCapture log;
+    ConsoleCapture log;
     File file;
     char buffer[4];
     EXPECT_EQ(0u, file.Read(0, buffer, 4));
     EXPECT_FALSE(file.Write(0, "x", 1));
     EXPECT_FALSE(file.Write("x", 1));
     EXPECT_TRUE(file.Close()); // closing nothing is not an error
-    std::vector<std::string> lines = LogCapture::Get();
+    std::vector<std::string> lines = ConsoleCapture::Lines();
     ASSERT_EQ(3u, lines.size());
     EXPECT_EQ("Reading failed because the file was not opened\n \n(Filename:  Line: 390)\n\n", lines[0]);
     EXPECT_EQ("Writing failed because the file was not opened\n \n(Filename:  Line: 464)\n\n", lines[1]);
@@ -184,13 +184,13 @@ TEST(File, WholeFileHelpers)
     EXPECT_EQ(nullptr, OpenFileWithMode(path, 7));
 
     // A directory is not a file, whatever the library's streams make of it.
-    LogCapture log;
+    ConsoleCapture log;
     EXPECT_FALSE(ReadStringFromFile(&text, folder.Path()));
     EXPECT_EQ(0, GetFileLength(folder.Path()));
     EXPECT_FALSE(ReadFileIntoBuffer(folder.Path(), buffer, 1));
     File directory;
     EXPECT_FALSE(directory.Open(folder.Path(), kReadPermission));
-    EXPECT_EQ(1, LogCapture::Count("Failed to open file at path: " + folder.Path()));
+    EXPECT_EQ(1, ConsoleCapture::Count("Failed to open file at path: " + folder.Path()));
 
     ASSERT_TRUE(WriteBytesToFile("", 0, path));
     EXPECT_EQ(0, GetFileLength(path));

@@ -9,7 +9,7 @@
 
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/Tests/TempFolder.h"
-#include "Runtime/Threads/Tests/LogCapture.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 
 namespace
 {
@@ -129,7 +129,7 @@ TEST(FileUtilities, AnUnreadableFileCountsAsInUseAndIsReported)
     TempFolder folder;
     Touch(folder / "locked");
     ASSERT_EQ(0, chmod((folder / "locked").c_str(), 0));
-    LogCapture log;
+    ConsoleCapture log;
     EXPECT_TRUE(IsFileOrDirectoryInUse(folder / "locked"));
-    EXPECT_EQ(1, LogCapture::Count("Failed to open file at path: " + (folder / "locked")));
+    EXPECT_EQ(1, ConsoleCapture::Count("Failed to open file at path: " + (folder / "locked")));
 }

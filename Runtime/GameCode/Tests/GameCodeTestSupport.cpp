@@ -79,16 +79,6 @@ void GameCodeTest::SetUp()
     SetManagerPtrInContext(ManagerContext::kDelayedCallManager, calls);
 }
 
-GameObject* GameCodeTest::MakeGameObject(const char* name, bool active)
-{
-    GameObject* gameObject = NewObjectFromCode<GameObject>();
-    gameObject->SetName(name);
-    gameObject->ProduceComponent(ClassID(Transform));
-    if (active)
-        gameObject->Activate();
-    return gameObject;
-}
-
 RecordingBehaviour* GameCodeTest::AddBehaviour(GameObject& gameObject, const std::string& label, int executionOrder,
                                                bool update, bool fixedUpdate, bool lateUpdate)
 {

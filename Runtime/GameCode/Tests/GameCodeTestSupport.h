@@ -11,6 +11,7 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/GameObjects/GameObject.h"
+#include "Runtime/Testing/SceneObjects.h"
 #include "Runtime/Time/Tests/TimeTestSupport.h"
 
 // A class ID free in the engine's table.
@@ -62,8 +63,6 @@ protected:
     void SetUp() override;
     void RegisterMoreClasses() override;
 
-    // An active (unless asked) game object with a Transform.
-    GameObject* MakeGameObject(const char* name, bool active = true);
     // A recording behaviour attached to the game object with these settings, woken by the attachment.
     RecordingBehaviour* AddBehaviour(GameObject& gameObject, const std::string& label, int executionOrder = 0,
                                      bool update = true, bool fixedUpdate = false, bool lateUpdate = false);

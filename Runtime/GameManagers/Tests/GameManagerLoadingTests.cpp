@@ -134,7 +134,7 @@ TEST_F(GameManagerLoadingTest, MainDataLoadsThePreloadManagersFirstInTheirOrder)
     ASSERT_NE(nullptr, tags);
     EXPECT_STREQ("TagManager", tags->GetName());
     EXPECT_EQ(ClassID(TimeManager), GetManagerPtrFromContext(ManagerContext::kTimeManager)->GetClassID());
-    EXPECT_EQ(0, CountMessages("Loading manager failed"));
+    EXPECT_EQ(0, ConsoleCapture::Count("Loading manager failed"));
     // Reading the tag manager filled the tag tables.
     EXPECT_EQ(6, StringToTag("Player"));
 
@@ -175,7 +175,7 @@ TEST_F(GameManagerLoadingTest, AManagerMissingFromMainDataIsCreatedFromCode)
     std::string error;
     PlayerLoadGlobalManagers(error, "mainData");
     EXPECT_EQ("", error);
-    EXPECT_EQ(1, CountMessages("Loading manager failed, creating from code 5\n"));
+    EXPECT_EQ(1, ConsoleCapture::Count("Loading manager failed, creating from code 5\n"));
     Object* time = GetManagerPtrFromContext(ManagerContext::kTimeManager);
     ASSERT_NE(nullptr, time);
     EXPECT_STREQ("TimeManager", time->GetName());
@@ -250,7 +250,7 @@ TEST_F(GameManagerLoadingTest, LevelManagersAreCollectedCreatedAndDestroyed)
     Object* lightmaps = GetManagerPtrFromContext(ManagerContext::kLightmapSettings);
     ASSERT_NE(nullptr, lightmaps);
     EXPECT_EQ(ClassID(LightmapSettings), lightmaps->GetClassID());
-    EXPECT_EQ(0, CountMessages("Multiple managers"));
+    EXPECT_EQ(0, ConsoleCapture::Count("Multiple managers"));
 
     std::vector<int> ids;
     CollectLevelGameManagerIDs(ids);
@@ -269,7 +269,7 @@ TEST_F(GameManagerLoadingTest, SeveralLevelManagersOfOneClassAreReported)
     NewObjectFromCode<RenderSettings>();
     AwakeFromLoadQueue queue;
     CollectLevelGameManagers(queue);
-    EXPECT_EQ(1, CountMessages("Multiple managers are loaded of type: RenderSettings"));
+    EXPECT_EQ(1, ConsoleCapture::Count("Multiple managers are loaded of type: RenderSettings"));
     EXPECT_NE(nullptr, GetManagerPtrFromContext(ManagerContext::kRenderSettings));
 }
 

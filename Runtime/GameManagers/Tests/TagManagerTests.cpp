@@ -59,7 +59,7 @@ protected:
     TagManager* ReadTagManager(const TagManagerData& data)
     {
         TagManager* manager = NewObjectFromCode<TagManager>();
-        CapturedMessages().clear();
+        ConsoleCapture::Clear();
         ReadObjectFromVector(manager, Serialize(data));
         return manager;
     }
@@ -89,7 +89,7 @@ TEST_F(TagManagerTest, BuiltinTagsAndLayersAfterDefaults)
         EXPECT_EQ(layers[i], LayerToString(i)) << i;
     EXPECT_EQ(2, StringToLayer("Ignore Raycast"));
     EXPECT_EQ(-1, StringToLayer("ignore raycast")); // names compare exactly
-    EXPECT_TRUE(CapturedMessages().empty());
+    EXPECT_TRUE(ConsoleCapture::Messages().empty());
 }
 
 TEST_F(TagManagerTest, UserTagsAreNumberedFrom20000AndWrittenBackEndingWithAnEmptyName)
@@ -118,8 +118,8 @@ TEST_F(TagManagerTest, UserTagNamedLikeABuiltinKeepsTheBuiltinNumber)
     TagManager* manager = ReadTagManager(data);
     EXPECT_EQ(6, StringToTag("Player"));
     EXPECT_EQ("Player", TagToString(20000));
-    ASSERT_EQ(1, CountMessagesContaining("Default GameObject Tag: Player already registered"));
-    EXPECT_EQ(kConsoleLog, CapturedMessages()[0].consoleType);
+    ASSERT_EQ(1, ConsoleCapture::Count("Default GameObject Tag: Player already registered"));
+    EXPECT_EQ(kConsoleLog, ConsoleCapture::Messages()[0].consoleType);
     (void)manager;
 }
 
@@ -138,8 +138,8 @@ TEST_F(TagManagerTest, UserLayerNamesAndTheirClashes)
     EXPECT_EQ("Default", LayerToString(9));
     EXPECT_EQ(0, StringToLayer("Default"));
     EXPECT_EQ("Enemies", LayerToString(10));
-    EXPECT_EQ(1, CountMessagesContaining("Default GameObject BitMask: Default already registered"));
-    EXPECT_EQ(1, CountMessagesContaining("Default GameObject BitMask: Enemies already registered"));
+    EXPECT_EQ(1, ConsoleCapture::Count("Default GameObject BitMask: Default already registered"));
+    EXPECT_EQ(1, ConsoleCapture::Count("Default GameObject BitMask: Enemies already registered"));
     // The empty name maps to the first unnamed user layer.
     EXPECT_EQ(11, StringToLayer(""));
 }
@@ -156,7 +156,7 @@ TEST_F(TagManagerTest, ReadingAgainDiscardsEarlierNames)
     EXPECT_EQ(-1, StringToTag("Old"));
     EXPECT_EQ(20000, StringToTag("New"));
     EXPECT_EQ("", LayerToString(12));
-    EXPECT_EQ(0, CountMessagesContaining("already registered"));
+    EXPECT_EQ(0, ConsoleCapture::Count("already registered"));
 }
 
 TEST_F(TagManagerTest, LayerIndexOutOfBoundsIsAnError)
@@ -164,11 +164,11 @@ TEST_F(TagManagerTest, LayerIndexOutOfBoundsIsAnError)
     TagManager::RegisterDefaultTagsAndLayers();
     for (int layer : {32, -1, 1000})
     {
-        CapturedMessages().clear();
+        ConsoleCapture::Clear();
         EXPECT_EQ("", LayerToString(uint32_t(layer)));
-        ASSERT_EQ(1u, CapturedMessages().size()) << layer;
-        EXPECT_NE(std::string::npos, CapturedMessages()[0].text.find("Layer index out of bounds"));
-        EXPECT_EQ(kConsoleError, CapturedMessages()[0].consoleType);
+        ASSERT_EQ(1u, ConsoleCapture::Messages().size()) << layer;
+        EXPECT_NE(std::string::npos, ConsoleCapture::Messages()[0].text.find("Layer index out of bounds"));
+        EXPECT_EQ(kConsoleError, ConsoleCapture::Messages()[0].consoleType);
     }
     EXPECT_EQ("Default", LayerToString(0));
 }

@@ -32,7 +32,7 @@ TEST_F(GameObjectConsistencyTest, MissingTransformIsAdded)
 {
     GameObject* go = MakeBareGameObject("NoTransform");
     go->CheckConsistency();
-    EXPECT_EQ(1, CountLinesContaining("Transform component could not be found on game object. Adding one!"));
+    EXPECT_EQ(1, ConsoleCapture::Count("Transform component could not be found on game object. Adding one!"));
     ASSERT_NE(nullptr, go->QueryTransform());
     EXPECT_EQ(go, go->QueryTransform()->GetGameObjectPtr());
 }
@@ -51,7 +51,7 @@ TEST_F(GameObjectConsistencyTest, SecondTransformMovesToAnOrphanGameObject)
     }
     go->CheckConsistency();
 
-    EXPECT_EQ(1, CountLinesContaining(
+    EXPECT_EQ(1, ConsoleCapture::Count(
                      "Object has multiple transform components. Created dummy GameObject and added transform to it!"));
     ASSERT_EQ(2, go->GetComponentCount());
     EXPECT_EQ(first, go->QueryTransform());
@@ -74,7 +74,7 @@ TEST_F(GameObjectConsistencyTest, PersistentGameObjectKeepsBothTransforms)
         t->SetGameObjectInternal(go);
     }
     go->CheckConsistency();
-    EXPECT_EQ(1, CountLinesContaining("Object has multiple transform components!"));
+    EXPECT_EQ(1, ConsoleCapture::Count("Object has multiple transform components!"));
     EXPECT_EQ(2, go->GetComponentCount());
 }
 
@@ -104,10 +104,10 @@ TEST_F(GameObjectConsistencyTest, BrokenComponentEntriesAreMendedOrRemoved)
 
     go->CheckConsistency();
 
-    EXPECT_EQ(1, CountLinesContaining(
+    EXPECT_EQ(1, ConsoleCapture::Count(
                      "Component RecordingComponent could not be loaded when loading game object. Cleaning up!"));
-    EXPECT_EQ(1, CountLinesContaining("Component (RecordingComponent) has a broken GameObject reference. Fixing!"));
-    EXPECT_EQ(2, CountLinesContaining("Failed to load component (RecordingComponent)! Removing it!"));
+    EXPECT_EQ(1, ConsoleCapture::Count("Component (RecordingComponent) has a broken GameObject reference. Fixing!"));
+    EXPECT_EQ(2, ConsoleCapture::Count("Failed to load component (RecordingComponent)! Removing it!"));
     ASSERT_EQ(2, go->GetComponentCount());
     EXPECT_EQ(lost, go->GetComponentPtrAtIndex(1));
     EXPECT_EQ(go, lost->GetGameObjectPtr());
@@ -126,7 +126,7 @@ TEST_F(GameObjectConsistencyTest, EntryClassIDIsTakenFromTheLoadedComponent)
     EXPECT_EQ(nullptr, go->QueryTransform());
     go->CheckConsistency();
     EXPECT_EQ(ClassID(RecordingComponent), go->GetComponentClassIDAtIndex(0));
-    EXPECT_EQ(1, CountLinesContaining("Transform component could not be found on game object. Adding one!"));
+    EXPECT_EQ(1, ConsoleCapture::Count("Transform component could not be found on game object. Adding one!"));
     EXPECT_NE(nullptr, go->QueryTransform());
 }
 
@@ -136,10 +136,10 @@ TEST_F(GameObjectConsistencyTest, ComponentUnknownToItsGameObjectIsReattached)
     RecordingComponent* component = MakeLooseComponent<RecordingComponent>();
     component->SetGameObjectInternal(go);
     component->CheckConsistency();
-    EXPECT_EQ(1, CountLinesContaining("CheckConsistency: GameObject does not reference component RecordingComponent. "
+    EXPECT_EQ(1, ConsoleCapture::Count("CheckConsistency: GameObject does not reference component RecordingComponent. "
                                       "Fixing."));
     EXPECT_EQ(1, go->GetComponentIndex(component));
-    ClearLines();
+    ConsoleCapture::Clear();
     component->CheckConsistency();
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(ConsoleCapture::Messages().empty());
 }

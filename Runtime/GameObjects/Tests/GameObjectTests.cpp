@@ -168,7 +168,7 @@ TEST_F(GameObjectTest, NestedActivationIsRefusedAndTheOuterOneCompletes)
     RecordingComponent* component = AddComponent<RecordingComponent>(*go);
     component->onDeactivate = [](RecordingComponent* self) { self->GetGameObject().Activate(); };
     go->Deactivate(kDeactivateNormal);
-    EXPECT_EQ(1, CountLinesContaining("GameObject is already being activated or deactivated."));
+    EXPECT_EQ(1, ConsoleCapture::Count("GameObject is already being activated or deactivated."));
     EXPECT_FALSE(go->IsActive());
     EXPECT_FALSE(go->IsActivating());
 }
@@ -217,7 +217,7 @@ TEST_F(GameObjectTest, LayerRangeIsCheckedAndChangesAreAnnounced)
     }
     EXPECT_TRUE(SceneLog().empty());
     EXPECT_EQ(
-        2, CountLinesContaining("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
+        2, ConsoleCapture::Count("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
 }
 
 TEST_F(GameObjectTest, TransformListenerFlagFollowsComponentsThatHandleTheMessage)
@@ -266,9 +266,9 @@ TEST_F(GameObjectTest, ClassesThatCannotBeProducedAreRefused)
     // An engine component without code in this program, a class that is no component, and an unknown ID.
     for (int classID : {int(ClassID(Camera)), int(ClassID(Material)), 233 + 1})
     {
-        ClearLines();
+        ConsoleCapture::Clear();
         EXPECT_EQ(nullptr, go->ProduceComponent(classID)) << classID;
-        EXPECT_EQ(1, CountLinesContaining("Can't add component because the component '")) << classID;
+        EXPECT_EQ(1, ConsoleCapture::Count("Can't add component because the component '")) << classID;
     }
     EXPECT_EQ(1, go->GetComponentCount());
 }

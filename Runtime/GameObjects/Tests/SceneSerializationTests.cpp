@@ -216,7 +216,7 @@ TEST_F(SceneSerializationTest, BinaryLayoutsAndRoundTrip)
     ASSERT_EQ(1u, tCopy->GetChildrenCount());
     EXPECT_EQ(child, tCopy->GetChild(0));
     EXPECT_EQ(&go, tCopy->GetGameObjectPtr());
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(ConsoleCapture::Messages().empty());
 }
 
 TEST_F(SceneSerializationTest, RemappingVisitsEveryReferenceWithItsFlags)
@@ -293,7 +293,7 @@ TEST_F(SceneSerializationTest, ChildrenFromAResourceImageAreConvertedOnRead)
     };
     for (const Row& row : rows)
     {
-        ClearLines();
+        ConsoleCapture::Clear();
         const std::vector<uint8_t> bytes = Bytes()
                                                .i32(0)
                                                .i32(0)
@@ -330,7 +330,7 @@ TEST_F(SceneSerializationTest, ChildrenFromAResourceImageAreConvertedOnRead)
         // The stream stays in step: the father after the image fields is read correctly.
         EXPECT_EQ(parent, t->GetParent()) << row.count;
         EXPECT_EQ(Vector3f(1, 2, 3), t->GetLocalPosition());
-        EXPECT_EQ(row.reported, !Lines().empty()) << row.count;
+        EXPECT_EQ(row.reported, !ConsoleCapture::Messages().empty()) << row.count;
         DestroySingleObject(t);
     }
 }
@@ -352,5 +352,5 @@ TEST_F(SceneSerializationTest, DamagedLayerIsResetAfterLoad)
     EXPECT_EQ(40u, go->GetLayer());
     go->CheckConsistency();
     EXPECT_EQ(0u, go->GetLayer());
-    EXPECT_EQ(1, CountLinesContaining("The layer needs to be in the range [0...31]"));
+    EXPECT_EQ(1, ConsoleCapture::Count("The layer needs to be in the range [0...31]"));
 }

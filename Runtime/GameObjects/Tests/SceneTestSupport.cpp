@@ -5,23 +5,14 @@
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Utilities/Word.h"
 #include "Runtime/GameObjects/GameObjectClasses.h"
+#include "Runtime/Testing/ObjectCoreSetup.h"
 
 IMPLEMENT_CLASS(RecordingComponent)
 IMPLEMENT_CLASS(MonoBehaviour)
 
 namespace
 {
-std::vector<CapturedLine> gLines;
-
-int CaptureConsole(int type, const char* format, va_list args)
-{
-    gLines.push_back({type, FormatStringV(format, args)});
-    return 0;
-}
-
 void RecordTransformChanged(Object* receiver, int, MessageData& data)
 {
     SceneLog().push_back({"transformChanged", receiver->GetInstanceID(), data.GetInt()});
@@ -84,40 +75,23 @@ void RecordingComponent::InitializeClass()
 
 void SceneTest::SetUp()
 {
-    gLines.clear();
     SceneLog().clear();
-    SetConsolePrintHook(CaptureConsole);
+    ConsoleCapture::Start();
     CleanupObjectCore();
     InitializeObjectCore();
     RegisterGameObjectClasses();
     RegisterClassCallbacks(ClassID(RecordingComponent), &RecordingComponent::RegisterClass,
                            &RecordingComponent::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(ClassID(MonoBehaviour), &MonoBehaviour::RegisterClass, nullptr, nullptr, nullptr);
-    InitializeAllClasses();
-    CreateMessageHandler();
-    CallInitializeClassCallbacks();
-    InitializeMessageHandlers();
+    InitializeClassesAndMessages();
 }
 
 void SceneTest::TearDown()
 {
-    std::vector<Object*> remaining;
-    Object::FindObjectsOfDerivedClass(ClassID(Object), &remaining, false);
-    for (Object* object : remaining)
-        DestroySingleObject(object);
+    DestroyAllObjects();
     CallCleanupClassCallbacks();
     CleanupObjectCore();
-    SetConsolePrintHook(nullptr);
-}
-
-GameObject* SceneTest::MakeGameObject(const char* name, bool active)
-{
-    GameObject* gameObject = NewObjectFromCode<GameObject>();
-    gameObject->SetName(name);
-    gameObject->ProduceComponent(ClassID(Transform));
-    if (active)
-        gameObject->Activate();
-    return gameObject;
+    ConsoleCapture::Stop();
 }
 
 Transform* SceneTest::MakeTransform(const char* name, Transform* parent, bool active)
@@ -126,25 +100,4 @@ Transform* SceneTest::MakeTransform(const char* name, Transform* parent, bool ac
     if (parent != nullptr)
         transform->SetParent(parent);
     return transform;
-}
-
-std::vector<CapturedLine>& SceneTest::Lines()
-{
-    return gLines;
-}
-
-int SceneTest::CountLinesContaining(const std::string& text) const
-{
-    int count = 0;
-    for (const CapturedLine& line : gLines)
-    {
-        if (line.text.find(text) != std::string::npos)
-            ++count;
-    }
-    return count;
-}
-
-void SceneTest::ClearLines()
-{
-    gLines.clear();
 }

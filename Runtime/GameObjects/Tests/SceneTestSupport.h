@@ -1,6 +1,6 @@
 // Shared fixture of the scene-graph tests: a fresh object core with the scene classes, a message handler, two
-// recording component classes (one of them standing in as the script component, class 114), a recording console
-// hook, and helpers that build game objects with transforms.
+// recording component classes (one of them standing in as the script component, class 114), every console
+// message recorded (ConsoleCapture), and helpers that build game objects with transforms.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 
 #include "Runtime/GameObjects/GameObject.h"
 #include "Runtime/GameObjects/Transform.h"
+#include "Runtime/Testing/ConsoleCapture.h"
+#include "Runtime/Testing/SceneObjects.h"
 
 // A class ID free in the engine's table.
 enum
@@ -57,28 +59,16 @@ class MonoBehaviour : public RecordingComponent
     explicit MonoBehaviour(MemoryLabel label, CreationMode mode = kCreateDefault) : RecordingComponent(label, mode) {}
 };
 
-struct CapturedLine
-{
-    int consoleType;
-    std::string text;
-};
-
 class SceneTest : public ::testing::Test
 {
   protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A game object with a Transform, named, inactive unless asked.
-    GameObject* MakeGameObject(const char* name, bool active = true);
+    // The Transform of a new game object (MakeGameObject), under the parent when one is given.
     Transform* MakeTransform(const char* name, Transform* parent = nullptr, bool active = true);
     template <class T> T* AddComponent(GameObject& gameObject)
     {
         return static_cast<T*>(gameObject.ProduceComponent(T::GetClassIDStatic()));
     }
-
-    std::vector<CapturedLine>& Lines();
-    // The captured lines that contain the text.
-    int CountLinesContaining(const std::string& text) const;
-    void ClearLines();
 };

@@ -65,7 +65,7 @@ TEST_F(TransformHierarchyTest, ReparentingIntoACycleIsRefusedWithoutChange)
     Transform* grandChild = MakeTransform("GrandChild", child);
     root->SetLocalPosition(Vector3f(1, 2, 3));
     SceneLog().clear();
-    ClearLines();
+    ConsoleCapture::Clear();
 
     EXPECT_FALSE(root->SetParent(grandChild));
     EXPECT_FALSE(root->SetParent(root));
@@ -75,7 +75,7 @@ TEST_F(TransformHierarchyTest, ReparentingIntoACycleIsRefusedWithoutChange)
     EXPECT_EQ((std::vector<Transform*>{child}), Children(*root));
     EXPECT_EQ((std::vector<Transform*>{grandChild}), Children(*child));
     EXPECT_EQ(Vector3f(1, 2, 3), root->GetLocalPosition());
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(ConsoleCapture::Messages().empty());
     EXPECT_EQ(2, grandChild->GetDepth());
     EXPECT_EQ(root, grandChild->GetRoot());
     EXPECT_TRUE(grandChild->IsChildOf(root));
@@ -102,14 +102,14 @@ TEST_F(TransformHierarchyTest, ReparentingIsRefusedDuringDestructionAndActivatio
     EXPECT_FALSE(sResult);
     EXPECT_EQ(parent, child->GetParent());
     ASSERT_EQ(1,
-              CountLinesContaining("Cannot change GameObject hierarchy while activating or deactivating the parent."));
-    EXPECT_EQ(1, CountLinesContaining("Line: 250"));
+              ConsoleCapture::Count("Cannot change GameObject hierarchy while activating or deactivating the parent."));
+    EXPECT_EQ(1, ConsoleCapture::Count("Line: 250"));
 
-    ClearLines();
+    ConsoleCapture::Clear();
     other->GetGameObject().BeginDestruction();
     EXPECT_FALSE(child->SetParent(other));
     EXPECT_EQ(parent, child->GetParent());
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(ConsoleCapture::Messages().empty());
 }
 
 TEST_F(TransformHierarchyTest, ReattachingMovesToTheEndOfTheSiblings)
@@ -257,7 +257,7 @@ TEST_F(TransformHierarchyTest, LoadRepairsOfLocalValuesAndChildLists)
     parent->SetLocalPositionWithoutNotification(Vector3f(NAN, 1, INFINITY));
     parent->SetLocalRotationWithoutNotification(Quaternionf(0, 0, 0, 0));
     parent->SetLocalScaleWithoutNotification(Vector3f(-INFINITY, 2, 2));
-    ClearLines();
+    ConsoleCapture::Clear();
     unlisted->CheckConsistency();
     parent->CheckConsistency();
 
@@ -265,11 +265,11 @@ TEST_F(TransformHierarchyTest, LoadRepairsOfLocalValuesAndChildLists)
     EXPECT_EQ(Quaternionf::identity, parent->GetLocalRotation());
     EXPECT_EQ(Vector3f(0, 2, 2), parent->GetLocalScale());
     EXPECT_EQ((std::vector<Transform*>{kept, unlisted}), Children(*parent));
-    EXPECT_EQ(1, CountLinesContaining("CheckConsistency: Transform child can't be loaded"));
-    EXPECT_EQ(1, CountLinesContaining("CheckConsistency: Transform child has another parent"));
-    EXPECT_EQ(1, CountLinesContaining("CheckConsistency: Transform child is linked multiple times to parent; removed "
+    EXPECT_EQ(1, ConsoleCapture::Count("CheckConsistency: Transform child can't be loaded"));
+    EXPECT_EQ(1, ConsoleCapture::Count("CheckConsistency: Transform child has another parent"));
+    EXPECT_EQ(1, ConsoleCapture::Count("CheckConsistency: Transform child is linked multiple times to parent; removed "
                                       "extraneous links from parent"));
-    EXPECT_EQ(3, int(Lines().size()));
+    EXPECT_EQ(3, int(ConsoleCapture::Messages().size()));
     // A rotation that is only unnormalized is normalized.
     kept->SetLocalRotationWithoutNotification(Quaternionf(0, 0, 0, 2));
     kept->CheckConsistency();
@@ -284,11 +284,11 @@ TEST_F(TransformHierarchyTest, ParentLinksThatLoopAreBrokenAfterLoad)
     // A damaged file: A's parent is C.
     a->SetParentInternal(c);
     c->GetChildrenInternal().push_back(Transform::TransformRef(a));
-    ClearLines();
+    ConsoleCapture::Clear();
     a->CheckConsistency();
     b->CheckConsistency();
     c->CheckConsistency();
-    EXPECT_EQ(1, CountLinesContaining("parent chain loops back"));
+    EXPECT_EQ(1, ConsoleCapture::Count("parent chain loops back"));
     EXPECT_EQ(nullptr, a->GetParent());
     EXPECT_EQ(0u, c->GetChildrenCount());
     EXPECT_EQ(2, c->GetDepth());
@@ -302,9 +302,9 @@ TEST_F(TransformHierarchyTest, ParentLinksThatLoopAreBrokenAfterLoad)
     d->SetParent(e);
     e->SetParentInternal(f);
     f->GetChildrenInternal().push_back(Transform::TransformRef(e));
-    ClearLines();
+    ConsoleCapture::Clear();
     d->CheckConsistency();
-    EXPECT_EQ(1, CountLinesContaining("parent chain loops back"));
+    EXPECT_EQ(1, ConsoleCapture::Count("parent chain loops back"));
     EXPECT_GE(2, d->GetDepth());
     EXPECT_TRUE(d->GetGameObject().IsActive());
 }

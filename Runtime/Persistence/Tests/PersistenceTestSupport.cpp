@@ -6,8 +6,6 @@
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/PersistentObjectSource.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Utilities/Word.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
@@ -15,6 +13,7 @@
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Testing/ObjectCoreSetup.h"
 
 IMPLEMENT_CLASS(PersistTestAsset)
 IMPLEMENT_OBJECT_SERIALIZE(PersistTestAsset)
@@ -121,39 +120,6 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path)
     return bytes;
 }
 
-namespace
-{
-int CaptureConsole(int type, const char* format, va_list args)
-{
-    Messages().push_back({type, FormatStringV(format, args)});
-    return 0;
-}
-} // namespace
-
-std::vector<RecordedMessage>& Messages()
-{
-    static std::vector<RecordedMessage> messages;
-    return messages;
-}
-
-void ClearMessages()
-{
-    Messages().clear();
-}
-
-int CountMessages(const std::string& text)
-{
-    int count = 0;
-    for (const RecordedMessage& m : Messages())
-        count += m.text.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
-void RecordMessages()
-{
-    SetConsolePrintHook(CaptureConsole);
-}
-
 std::string PersistenceTest::Path(const std::string& name) const
 {
     return m_Folder + "/" + name;
@@ -161,13 +127,10 @@ std::string PersistenceTest::Path(const std::string& name) const
 
 void PersistenceTest::SetUp()
 {
-    ClearMessages();
-    RecordMessages();
+    ConsoleCapture::Start();
     PersistTestAsset::DestroyedCount() = 0;
     PersistTestAsset::OnLoadingThreadHook() = nullptr;
-    SetPersistentObjectSource(nullptr);
-    CleanupObjectCore();
-    InitializeObjectCore();
+    RestartObjectCore();
     PersistTestAsset::RegisterClass();
     RegisterMoreClasses();
     BuildClassDerivationMatrix();
@@ -181,18 +144,14 @@ void PersistenceTest::SetUp()
 
 void PersistenceTest::TearDown()
 {
-    std::vector<Object*> remaining;
-    Object::FindObjectsOfDerivedClass(ClassID(Object), &remaining, false);
-    for (Object* object : remaining)
-        DestroySingleObject(object);
+    DestroyAllObjects();
     CleanupPersistentManager();
-    SetPersistentObjectSource(nullptr);
-    CleanupObjectCore();
+    StopObjectCore();
     ClearBaseDirectory();
     std::set<std::string> files;
     GetFolderContentsAtPath(m_Folder, files);
     for (const std::string& file : files)
         DeleteFileOrDirectory(file);
     DeleteFileOrDirectory(m_Folder);
-    SetConsolePrintHook(nullptr);
+    ConsoleCapture::Stop();
 }

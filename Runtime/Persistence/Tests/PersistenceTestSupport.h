@@ -1,6 +1,6 @@
 // What the persistence, manager and resource tests share: a small asset class that records its wake-ups, files
 // written with the serialized-file writer into a temporary folder, and a fixture with a fresh object core, a
-// persistent manager and a message recorder.
+// persistent manager and every console message recorded (ConsoleCapture).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/SerializedFile/SerializedFileFormat.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 #include "Runtime/Threads/Thread.h"
 
 enum
@@ -77,15 +78,3 @@ protected:
 
     std::string m_Folder;
 };
-
-// Messages printed since the last ClearMessages, with their console types.
-struct RecordedMessage
-{
-    int consoleType;
-    std::string text;
-};
-std::vector<RecordedMessage>& Messages();
-void ClearMessages();
-int CountMessages(const std::string& text);
-// Installs the recorder as the console print hook.
-void RecordMessages();

@@ -58,7 +58,7 @@ TEST_F(PersistentManagerTest, LoadsObjectsByInstanceIDAndResolvesReferencesAcros
     // Records that are absent and files that are missing give nothing.
     EXPECT_EQ(nullptr, LoadAsset("level", 99));
     EXPECT_EQ(nullptr, LoadAsset("missing.assets", 1));
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Messages().empty());
 }
 
 TEST_F(PersistentManagerTest, PathsIgnoreLetterCaseAndRemapsKeepTheFirstTarget)
@@ -94,11 +94,11 @@ TEST_F(PersistentManagerTest, UnloadingClosesDiskFilesAndKeepsMemoryStreams)
     EXPECT_TRUE(manager.IsMemoryStreamLoaded("archive/shared"));
     EXPECT_FALSE(manager.LoadExternalStream("archive/shared", blocks, 0, bytes.size())); // already open
 
-    ClearMessages();
+    ConsoleCapture::Clear();
     manager.UnloadUnusedSerializedFiles();
-    ASSERT_EQ(1u, Messages().size());
+    ASSERT_EQ(1u, ConsoleCapture::Messages().size());
     EXPECT_EQ("Unloading 1 Unused Serialized files (Serialized files now loaded: 1 / Dirty serialized files: 0)\n",
-              Messages()[0].text);
+              ConsoleCapture::Messages()[0].text);
     EXPECT_FALSE(manager.IsStreamLoaded("level"));
     EXPECT_TRUE(manager.IsStreamLoaded("archive/shared"));
     // Objects already read stay; the next load reopens the file.
@@ -128,7 +128,7 @@ TEST_F(PersistentManagerTest, ReloadFromDiskRestoresTheStoredData)
 
     PersistTestAsset* runtime = NewObjectFromCode<PersistTestAsset>();
     EXPECT_FALSE(manager.ReloadFromDisk(runtime));
-    EXPECT_EQ(1, CountMessages("Trying to reload asset from disk that is not stored on disk"));
+    EXPECT_EQ(1, ConsoleCapture::Count("Trying to reload asset from disk that is not stored on disk"));
 }
 
 TEST_F(PersistentManagerTest, ReloadOfAnObjectWhoseFileVanishedIsReported)
@@ -139,10 +139,10 @@ TEST_F(PersistentManagerTest, ReloadOfAnObjectWhoseFileVanishedIsReported)
     ASSERT_NE(nullptr, one);
     manager.UnloadUnusedSerializedFiles();
     std::remove(Path("level").c_str());
-    ClearMessages();
+    ConsoleCapture::Clear();
     one->m_Value = 5;
     EXPECT_FALSE(manager.ReloadFromDisk(one));
-    EXPECT_EQ(1, CountMessages("Trying to reload asset but can't find object on disk"));
+    EXPECT_EQ(1, ConsoleCapture::Count("Trying to reload asset but can't find object on disk"));
     EXPECT_EQ(5, one->m_Value);
 }
 
@@ -284,7 +284,7 @@ TEST_F(PersistentManagerTest, ThreadedLoadIsIntegratedOnTheMainThread)
     PersistTestAsset* shared = static_cast<PersistTestAsset*>(three->m_Ref.Dereference());
     ASSERT_NE(nullptr, shared);
     EXPECT_EQ(std::string("shared"), shared->GetName());
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Messages().empty());
 }
 
 TEST_F(PersistentManagerTest, PreallocatedLoadReservesARangeAndLeavesNoRemapperEntries)
@@ -344,7 +344,7 @@ TEST_F(PersistentManagerTest, ActivatingAnUnfinishedThreadLoadReadsTheObjectAgai
     PersistTestAsset::OnLoadingThreadHook() = [&](PersistTestAsset&) { fromMainThread = manager.LoadFromFile(id); };
     Object* threaded = manager.ReadObjectOnLoadingThread(id);
     ASSERT_NE(nullptr, threaded);
-    EXPECT_EQ(1, CountMessages(
+    EXPECT_EQ(1, ConsoleCapture::Count(
                      "Internal thread activation error. Activating object that has not been fully thread loaded."));
     ASSERT_NE(nullptr, fromMainThread);
     EXPECT_NE(threaded, fromMainThread);
@@ -392,14 +392,14 @@ TEST_F(PersistentManagerTest, IntegrationStallsBehindAnUnfinishedObject)
     // While the object's loading-thread hook runs, integration is allowed and the main thread tries to integrate.
     PersistTestAsset::OnLoadingThreadHook() = [&](PersistTestAsset&) {
         ASSERT_TRUE(waiter.Run(&AllowIntegration, nullptr));
-        for (int i = 0; i < 10000 && CountMessages("Stalling Integration") == 0; ++i)
+        for (int i = 0; i < 10000 && ConsoleCapture::Count("Stalling Integration") == 0; ++i)
         {
             manager.IntegrateThreadedObjects(1.0f);
             Thread::Sleep(0.0005);
         }
     };
     ASSERT_NE(nullptr, manager.ReadObjectOnLoadingThread(id));
-    EXPECT_EQ(1, CountMessages("Stalling Integration because ThreadAwake for object is not completed"));
+    EXPECT_EQ(1, ConsoleCapture::Count("Stalling Integration because ThreadAwake for object is not completed"));
     EXPECT_EQ(nullptr, Object::LookupObjectByInstanceID(id));
 
     // Finished now: the next calls integrate it and let the waiting thread go.

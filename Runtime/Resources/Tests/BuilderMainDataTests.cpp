@@ -72,7 +72,7 @@ TEST_F(BuilderMainDataTest, BuiltMainDataLoadsItsManagersInOrder)
     // Building read a tag manager: start from empty tables as a player does.
     CleanupTagManagerTables();
     AwakeLog().clear();
-    ClearMessages();
+    ConsoleCapture::Clear();
 
     std::string error;
     PreloadGlobalManagers(error, "mainData");
@@ -94,7 +94,7 @@ TEST_F(BuilderMainDataTest, BuiltMainDataLoadsItsManagersInOrder)
 
     PlayerLoadGlobalManagers(error, "mainData");
     ASSERT_EQ("", error);
-    EXPECT_EQ(0, CountMessages("Loading manager failed"));
+    EXPECT_EQ(0, ConsoleCapture::Count("Loading manager failed"));
     EXPECT_EQ(20001, StringToTag("Pickup"));
     EXPECT_EQ(8, StringToLayer("Enemies"));
     EXPECT_EQ("Ignore Raycast", LayerToString(2));
@@ -112,5 +112,5 @@ TEST_F(BuilderMainDataTest, BuiltMainDataLoadsItsManagersInOrder)
     resources->LoadAllResourcesInFolder("UI", -1, found);
     ASSERT_EQ(1u, found.size());
     EXPECT_STREQ("Button", found[0]->GetName());
-    EXPECT_TRUE(Messages().empty()) << Messages()[0].text;
+    EXPECT_TRUE(ConsoleCapture::Messages().empty()) << ConsoleCapture::Messages()[0].text;
 }

@@ -88,7 +88,7 @@ protected:
 TEST_F(BuiltinResourceManagerTest, NothingIsFoundBeforeInitialisation)
 {
     EXPECT_EQ(nullptr, GetBuiltinResourceManager().GetResource(ClassID(Font), "Arial.ttf"));
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Messages().empty());
 }
 
 TEST_F(BuiltinResourceManagerTest, EqualNamesAreToldApartByClass)
@@ -107,7 +107,7 @@ TEST_F(BuiltinResourceManagerTest, EqualNamesAreToldApartByClass)
     // The reference stored in data files reaches the same object.
     EXPECT_EQ(font->GetInstanceID(),
               GetPersistentManager().GetInstanceIDFromPathAndFileID("Library/corvane default resources", 10102));
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Messages().empty());
 }
 
 TEST_F(BuiltinResourceManagerTest, UnknownNamesAreSilentAndUnloadableOnesReported)
@@ -116,13 +116,13 @@ TEST_F(BuiltinResourceManagerTest, UnknownNamesAreSilentAndUnloadableOnesReporte
     BuiltinResourceManager& manager = GetBuiltinResourceManager();
     EXPECT_EQ(nullptr, manager.GetResource(ClassID(Shader), "Normal-Diffuse.shader"));
     EXPECT_EQ(nullptr, manager.GetResource(ClassID(Texture2D), "Internal-GUITexture.shader"));
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Messages().empty());
 
     EXPECT_EQ(nullptr, manager.GetResource(ClassID(Shader), "Internal-GUITexture.shader"));
-    EXPECT_EQ(1, CountMessages("The resource Internal-GUITexture.shader could not be loaded from the resource file!"));
-    ClearMessages();
+    EXPECT_EQ(1, ConsoleCapture::Count("The resource Internal-GUITexture.shader could not be loaded from the resource file!"));
+    ConsoleCapture::Clear();
     EXPECT_EQ(nullptr, manager.GetResource(ClassID(Shader), "Font.shader")); // stored as another class
-    EXPECT_EQ(1, CountMessages("The resource Font.shader could not be loaded from the resource file!"));
+    EXPECT_EQ(1, ConsoleCapture::Count("The resource Font.shader could not be loaded from the resource file!"));
 }
 
 TEST_F(BuiltinResourceManagerTest, TableIsSortedByNameThenClass)
@@ -155,7 +155,7 @@ TEST_F(BuiltinResourceManagerTest, TheBuildsBuiltinResourceFilesOpen)
     RegisterBuiltinResourceFiles(CORVANE_PLAYER_APPLICATION_DIR);
     EXPECT_NE(nullptr, manager.GetSerializedFile("Library/corvane default resources"));
     EXPECT_NE(nullptr, manager.GetSerializedFile("Resources/corvane_builtin_extra"));
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Messages().empty());
 #else
     GTEST_SKIP() << "this configuration does not make the built-in resource files";
 #endif

@@ -12,7 +12,7 @@
 #include "Runtime/Serialize/CachedReader.h"
 #include "Runtime/Serialize/CachedWriter.h"
 #include "Runtime/Serialize/ResourceImage.h"
-#include "Runtime/Serialize/Tests/ConsoleCapture.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 
 namespace
 {
@@ -194,15 +194,15 @@ TEST(CachedStreamReader, OutOfBoundsReadsAreReportedOnceThenReadZeros)
         uint32_t value = 0xFFFFFFFF;
         reader.Read32(value);
         EXPECT_EQ(0u, value);
-        ASSERT_EQ(c.messages.size(), console.size());
+        ASSERT_EQ(c.messages.size(), console.Size());
         for (size_t i = 0; i < c.messages.size(); ++i)
         {
-            EXPECT_NE(std::string::npos, console.lines()[i].find("The file 'MemoryStream' " + c.messages[i]))
-                << console.lines()[i];
+            EXPECT_NE(std::string::npos, console.Lines()[i].find("The file 'MemoryStream' " + c.messages[i]))
+                << console.Lines()[i];
         }
 
         // Everything after reads as zeros, without further messages, and the cursor stays put.
-        console.clear();
+        console.Clear();
         uint8_t byte = 0xFF;
         reader.Read8(byte);
         std::vector<uint8_t> run(300, 0xFF);
@@ -212,7 +212,7 @@ TEST(CachedStreamReader, OutOfBoundsReadsAreReportedOnceThenReadZeros)
         EXPECT_EQ(std::vector<uint8_t>(300, 0), run);
         EXPECT_EQ(c.readAt, reader.GetPosition());
         EXPECT_EQ(c.readAt, reader.End());
-        EXPECT_EQ(0u, console.size());
+        EXPECT_EQ(0u, console.Size());
         EXPECT_EQ(0, cacher.GetLockCount());
     }
 }
@@ -225,7 +225,7 @@ TEST(CachedStreamReader, PositionBelowTheObjectStartIsReported)
     reader.InitRead(cacher, 16, 16);
     ConsoleCapture console;
     reader.SetPosition(8);
-    ASSERT_EQ(1u, console.size());
+    ASSERT_EQ(1u, console.Size());
     EXPECT_TRUE(console.Contains("[Position out of bounds! 8 < 16]"));
     EXPECT_EQ(16u, reader.GetPosition());
     uint32_t value = 1;
@@ -280,16 +280,16 @@ TEST(FileCacherRead, DirectReadPastTheEndIsReportedAndZeroFilled)
     std::vector<uint8_t> out(8, 0xCD);
     ConsoleCapture console;
     cacher.DirectRead(out.data(), 96, out.size());
-    ASSERT_EQ(1u, console.size());
+    ASSERT_EQ(1u, console.Size());
     EXPECT_TRUE(console.Contains("m_FileSize - position < size"));
     EXPECT_EQ(0, std::memcmp(out.data(), bytes.data() + 96, 4));
     EXPECT_EQ(std::vector<uint8_t>(4, 0), std::vector<uint8_t>(out.begin() + 4, out.end()));
 
     // A position beyond the file must not wrap around the check.
-    console.clear();
+    console.Clear();
     std::fill(out.begin(), out.end(), 0xCD);
     cacher.DirectRead(out.data(), 200, out.size());
-    EXPECT_EQ(1u, console.size());
+    EXPECT_EQ(1u, console.Size());
     EXPECT_EQ(std::vector<uint8_t>(8, 0), out);
 }
 
@@ -297,7 +297,7 @@ TEST(FileCacherRead, MissingFileIsReportedAndReadsNothing)
 {
     ConsoleCapture console;
     FileCacherRead cacher("/nonexistent/corvane/file.assets", kFileBlock, 2);
-    ASSERT_EQ(1u, console.size());
+    ASSERT_EQ(1u, console.Size());
     EXPECT_TRUE(console.Contains("Could not open file /nonexistent/corvane/file.assets for read"));
     EXPECT_EQ(0u, cacher.GetFileLength());
     uint8_t* begin;
@@ -419,9 +419,9 @@ TEST(CachedStreamReader, ResourceImageDataNeedsAnActiveImageWithTheBytes)
     ASSERT_NE(nullptr, data);
     EXPECT_EQ(0, std::memcmp(data, imageBytes.data() + 8, 16));
 
-    console.clear();
+    console.Clear();
     EXPECT_EQ(nullptr, reader.GetResourceImageData(60, 8));
-    EXPECT_EQ(1u, console.size());
+    EXPECT_EQ(1u, console.Size());
 
     reader.SetActiveResourceImage(kStreamingResourceImage);
     StreamedResource record;
@@ -443,7 +443,7 @@ TEST(CachedStreams, CursorsAreInertOutsideTheirTransfer)
     uint32_t value = 7;
     reader.Read32(value);
     EXPECT_EQ(0u, value);
-    EXPECT_EQ(2u, console.size()); // past the source and past the object
+    EXPECT_EQ(2u, console.Size()); // past the source and past the object
     reader.End();
 
     // After End nothing is read from the released block.
@@ -453,7 +453,7 @@ TEST(CachedStreams, CursorsAreInertOutsideTheirTransfer)
     reader.Read32(value);
     EXPECT_EQ(PatternWord(0), value);
     reader.End();
-    console.clear();
+    console.Clear();
     reader.Read32(value);
     EXPECT_EQ(0u, value);
     EXPECT_EQ(0, source.GetLockCount());

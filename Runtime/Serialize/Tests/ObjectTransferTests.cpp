@@ -14,9 +14,11 @@
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/SerializationRegistries.h"
-#include "Runtime/Serialize/Tests/ConsoleCapture.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
+#include "Runtime/Testing/ConsoleCapture.h"
+#include "Runtime/Testing/FixedIdentities.h"
+#include "Runtime/Testing/ObjectCoreSetup.h"
 
 // Class IDs free in the engine's table.
 enum
@@ -109,43 +111,12 @@ IMPLEMENT_OBJECT_SERIALIZE(SerializeTestScript)
 
 namespace
 {
-// A persistent manager that knows a fixed table of (instance ID) <-> (file ID, path ID).
-class FakeFileIdentities : public PersistentObjectSource
-{
-public:
-    std::map<int, LocalSerializedObjectIdentifier> identities;
-
-    Object* LoadFromFile(int) override { return nullptr; }
-    Object* ReadObjectOnLoadingThread(int) override { return nullptr; }
-    bool IsObjectAvailable(int) override { return false; }
-    void DetachObjectFromFile(int, int) override {}
-    LocalSerializedObjectIdentifier InstanceIDToLocalIdentifierInFile(int instanceID) override
-    {
-        auto it = identities.find(instanceID);
-        return it != identities.end() ? it->second : LocalSerializedObjectIdentifier();
-    }
-    int LocalIdentifierInFileToInstanceID(const LocalSerializedObjectIdentifier& identifier) override
-    {
-        if (identifier.localIdentifierInFile == 0)
-            return 0;
-        for (const auto& entry : identities)
-        {
-            if (entry.second.localSerializedFileIndex == identifier.localSerializedFileIndex &&
-                entry.second.localIdentifierInFile == identifier.localIdentifierInFile)
-                return entry.first;
-        }
-        return 0;
-    }
-};
-
 class ObjectTransfer : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        SetPersistentObjectSource(nullptr);
-        CleanupObjectCore();
-        InitializeObjectCore();
+        RestartObjectCore();
         SerializeTestAsset::RegisterClass();
         SerializeTestOther::RegisterClass();
         SerializeTestScript::RegisterClass();
@@ -215,7 +186,7 @@ TEST_F(ObjectTransfer, ObjectsRoundTripThroughAByteBuffer)
     WriteObjectToVector(*source, &buffer, 0);
     SerializeTestAsset* copy = MakeAsset("", 0);
     ReadObjectFromVector(copy, buffer, 0);
-    EXPECT_EQ(0u, console.size());
+    EXPECT_EQ(0u, console.Size());
 
     EXPECT_STREQ("source", copy->GetName());
     EXPECT_EQ(77, copy->m_Health);
@@ -245,7 +216,7 @@ TEST_F(ObjectTransfer, ReadingPastTheBufferIsReported)
 
 TEST_F(ObjectTransfer, FileReferencesGoThroughThePersistentManager)
 {
-    FakeFileIdentities identities;
+    FixedIdentities identities;
     SetPersistentObjectSource(&identities);
     SerializeTestAsset* target = MakeAsset("target", 0);
     identities.identities[target->GetInstanceID()] = LocalSerializedObjectIdentifier{1, 5};
@@ -281,7 +252,7 @@ TEST_F(ObjectTransfer, CopySerializedCopiesFieldsButNotHierarchyLinksAndWakesThe
 
     ConsoleCapture console;
     CopySerialized(*source, *destination);
-    EXPECT_EQ(0u, console.size());
+    EXPECT_EQ(0u, console.Size());
     EXPECT_STREQ("source", destination->GetName());
     EXPECT_EQ(5, destination->m_Health);
     EXPECT_EQ(-50, destination->m_Strong.GetInstanceID());
@@ -300,7 +271,7 @@ TEST_F(ObjectTransfer, CopySerializedRefusesDifferentClassesAndDifferentLayouts)
 
     ConsoleCapture console;
     CopySerialized(*other, *untouched);
-    EXPECT_EQ(1u, console.size());
+    EXPECT_EQ(1u, console.Size());
     EXPECT_TRUE(console.Contains("Source and Destination Types do not match"));
     EXPECT_STREQ("untouched", untouched->GetName());
     EXPECT_EQ(1, untouched->m_Health);
@@ -315,16 +286,16 @@ TEST_F(ObjectTransfer, CopySerializedRefusesDifferentClassesAndDifferentLayouts)
     b->fieldValues = {0, 0};
     a->awakeModes.clear();
     b->awakeModes.clear();
-    console.clear();
+    console.Clear();
     CopySerialized(*a, *b);
     EXPECT_TRUE(console.Contains("Source and Destination Types do not match"));
     EXPECT_EQ((std::vector<int>{0, 0}), b->fieldValues);
     EXPECT_TRUE(b->awakeModes.empty());
 
     b->fieldNames = {"speed", "lives"};
-    console.clear();
+    console.Clear();
     CopySerialized(*a, *b);
-    EXPECT_EQ(0u, console.size());
+    EXPECT_EQ(0u, console.Size());
     EXPECT_EQ((std::vector<int>{3, 4}), b->fieldValues);
     EXPECT_EQ(std::vector<int>{kAwakeCreatedByCode}, b->awakeModes);
 }

@@ -11,7 +11,7 @@
 
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
-#include "Runtime/Serialize/Tests/ConsoleCapture.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 #include "Runtime/Serialize/Tests/TransferTestSupport.h"
 
 namespace
@@ -187,7 +187,7 @@ TEST(BinaryTransfer, EveryKindOfFieldRoundTripsExactly)
     copy.numbers = {100};
     ConsoleCapture console;
     EXPECT_EQ(bytes.size(), ReadFromBytes(copy, bytes));
-    EXPECT_EQ(0u, console.size());
+    EXPECT_EQ(0u, console.Size());
     EXPECT_TRUE(original == copy);
 
     // Written again, the copy gives the same bytes.
@@ -308,7 +308,7 @@ TEST(BinaryTransfer, DamagedCountsAreReportedAndNeverAllocateBeyondTheData)
         Victim victim;
         ConsoleCapture console;
         ReadFromBytes(victim, c.bytes);
-        ASSERT_GE(console.size(), 1u);
+        ASSERT_GE(console.Size(), 1u);
         EXPECT_TRUE(console.Contains("is corrupted! Remove it and launch corvane again!"));
         EXPECT_LE(victim.inners.size(), 2u);
         EXPECT_TRUE(victim.ints.empty());

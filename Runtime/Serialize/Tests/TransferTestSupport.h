@@ -1,4 +1,5 @@
-// Helpers for transfer tests: run a value through the binary visitors, and a few serializable test types.
+// Helpers for transfer tests: run a value through the binary visitors (expected bytes come from the shared byte
+// builder).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Serialize/CacheWriter.h"
+#include "Runtime/Testing/ByteBuilder.h"
 
 template<class T>
 std::vector<uint8_t> WriteToBytes(T& value, uint32_t options = 0)
@@ -38,27 +40,3 @@ size_t ReadFromBytes(T& value, const std::vector<uint8_t>& bytes, uint32_t optio
     return transfer.GetCachedReader().End();
 }
 
-// Little-endian byte builder for expected layouts.
-struct Bytes
-{
-    std::vector<uint8_t> data;
-    Bytes& u8(uint8_t v)
-    {
-        data.push_back(v);
-        return *this;
-    }
-    Bytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
-    Bytes& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
-    Bytes& text(const char* s)
-    {
-        for (; *s; ++s)
-            u8(uint8_t(*s));
-        return *this;
-    }
-    Bytes& pad()
-    {
-        while (data.size() % 4 != 0)
-            u8(0);
-        return *this;
-    }
-};

@@ -94,7 +94,7 @@ TEST_F(BuildSettingsTest, StoredLayoutKeepsTheReservedBytesInPlace)
     BuildSettings* settings = NewObjectFromCode<BuildSettings>();
     ReadObjectFromVector(settings, data);
     settings->AwakeAfterLoad(kAwakeLoadedFromFile);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Lines().empty());
     EXPECT_EQ((std::vector<std::string>{"x/One.scene", "Two"}), settings->levels);
     EXPECT_TRUE(settings->hasRenderTexture);
     EXPECT_FALSE(settings->hasShadows);

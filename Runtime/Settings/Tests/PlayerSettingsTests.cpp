@@ -172,7 +172,7 @@ TEST_F(PlayerSettingsTest, EveryFieldReadsBack)
     EXPECT_EQ("org.example.game", read->iPhoneBundleIdentifier);
     EXPECT_TRUE(read->metroEnableLowLatencyPresentationAPI);
     EXPECT_FALSE(read->metroEnableIndependentInputSource);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Lines().empty());
 }
 
 TEST_F(PlayerSettingsTest, TargetResolutionOneAndTwoAreUpgradedByEveryTransfer)
@@ -222,13 +222,14 @@ TEST_F(PlayerSettingsTest, AutoRotationOutsideTheFourOrientationsIsReported)
     EXPECT_FALSE(settings->GetAutoRotationAllowed(1));
     EXPECT_FALSE(settings->GetAutoRotationAllowed(2));
     EXPECT_TRUE(settings->GetAutoRotationAllowed(3));
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Lines().empty());
     for (int orientation : {4, -1})
     {
-        ClearMessages();
+        ConsoleCapture::Clear();
         EXPECT_FALSE(settings->GetAutoRotationAllowed(orientation));
-        ASSERT_EQ(1u, Messages().size());
-        EXPECT_NE(std::string::npos, Messages()[0].find("orientation out of range")) << Messages()[0];
+        ASSERT_EQ(1u, ConsoleCapture::Lines().size());
+        EXPECT_NE(std::string::npos, ConsoleCapture::Lines()[0].find("orientation out of range"))
+            << ConsoleCapture::Lines()[0];
     }
 }
 

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Word.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/SerializedFile/SerializedFile.h"
@@ -13,20 +12,13 @@
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Settings/SettingsClasses.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 #include "Runtime/iPhone/PlayerPrefs.h"
 #include "Tools/DataBuilder/BuilderClasses.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 namespace
 {
-std::vector<std::string> gMessages;
-
-int RecordMessage(int, const char* format, va_list args)
-{
-    gMessages.push_back(FormatStringV(format, args));
-    return 0;
-}
-
 std::vector<uint8_t> Bytes(const dynamic_array<uint8_t>& image)
 {
     return std::vector<uint8_t>(image.begin(), image.end());
@@ -50,8 +42,7 @@ protected:
 
     void SetUp() override
     {
-        gMessages.clear();
-        SetConsolePrintHook(&RecordMessage);
+        ConsoleCapture::Start();
         PlayerPrefs::DeleteAll();
     }
     void TearDown() override
@@ -59,10 +50,10 @@ protected:
         for (Object* object : m_Read)
             DestroySingleObject(object);
         PlayerPrefs::DeleteAll();
-        SetConsolePrintHook(nullptr);
+        ConsoleCapture::Stop();
     }
 
-    std::string FirstMessage() const { return gMessages.empty() ? std::string() : gMessages[0]; }
+    static std::string FirstMessage() { return ConsoleCapture::First(); }
 
     // Builds the description of one object of the class, checks that its dump builds back to the same bytes and
     // dumps to the same description, and returns the file.
@@ -145,7 +136,7 @@ TEST_F(SettingsBuilder, ManagersMadeWithoutDataRoundTrip)
     EXPECT_EQ(3, quality["m_CurrentQuality"]);
     ASSERT_EQ(6u, quality["m_QualitySettings"].size());
     EXPECT_EQ("Fantastic", quality["m_QualitySettings"][5]["name"]);
-    EXPECT_TRUE(gMessages.empty()) << FirstMessage();
+    EXPECT_TRUE(ConsoleCapture::Lines().empty()) << FirstMessage();
 }
 
 TEST_F(SettingsBuilder, InputAxesWithKeyNames)

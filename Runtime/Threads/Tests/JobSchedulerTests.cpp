@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Platform/Linux/SystemInfo.h"
-#include "Runtime/Threads/Tests/LogCapture.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 
 namespace
 {
@@ -126,14 +126,14 @@ TEST(JobScheduler, ASeventeenthGroupIsRefusedUntilOneIsWaitedFor)
     for (int workers : {0, 2})
     {
         JobScheduler scheduler(workers);
-        LogCapture log;
+        ConsoleCapture log;
         std::vector<JobScheduler::JobGroupID> groups;
         for (int i = 0; i < JobScheduler::kMaxJobGroups; ++i)
             groups.push_back(scheduler.ReserveGroup(4));
         for (int i = 0; i < JobScheduler::kMaxJobGroups; ++i)
             EXPECT_EQ(i, groups[i]);
         EXPECT_EQ(-1, scheduler.ReserveGroup(4));
-        std::vector<std::string> lines = LogCapture::Get();
+        std::vector<std::string> lines = ConsoleCapture::Lines();
         ASSERT_EQ(1u, lines.size());
         EXPECT_EQ("JobScheduler: too many job groups\n \n(Filename:  Line: 301)\n\n", lines[0]);
 
@@ -148,7 +148,7 @@ TEST(JobScheduler, ASeventeenthGroupIsRefusedUntilOneIsWaitedFor)
 TEST(JobScheduler, InvalidGroupsAreReportedAndTheirJobsNotRun)
 {
     JobScheduler scheduler(2);
-    LogCapture log;
+    ConsoleCapture log;
     Work work;
     EXPECT_FALSE(scheduler.AddJob(-1, Square, &work));
     EXPECT_FALSE(scheduler.AddJob(JobScheduler::kMaxJobGroups, Square, &work));
@@ -158,10 +158,10 @@ TEST(JobScheduler, InvalidGroupsAreReportedAndTheirJobsNotRun)
     scheduler.WaitGroup(3);
     EXPECT_EQ(0, work.runs.load());
 
-    EXPECT_EQ(2, LogCapture::Count("Invalid job group ID\n \n(Filename:  Line: 272)"));
-    EXPECT_EQ(1, LogCapture::Count("Invalid job group ID\n \n(Filename:  Line: 351)"));
-    EXPECT_EQ(1, LogCapture::Count("JobScheduler: job group is full or not reserved, job refused"));
-    EXPECT_EQ(1, LogCapture::Count("JobScheduler: waiting for a job group that is not reserved"));
+    EXPECT_EQ(2, ConsoleCapture::Count("Invalid job group ID\n \n(Filename:  Line: 272)"));
+    EXPECT_EQ(1, ConsoleCapture::Count("Invalid job group ID\n \n(Filename:  Line: 351)"));
+    EXPECT_EQ(1, ConsoleCapture::Count("JobScheduler: job group is full or not reserved, job refused"));
+    EXPECT_EQ(1, ConsoleCapture::Count("JobScheduler: waiting for a job group that is not reserved"));
 
     // The table is untouched: all sixteen groups can still be reserved.
     for (int i = 0; i < JobScheduler::kMaxJobGroups; ++i)
@@ -171,7 +171,7 @@ TEST(JobScheduler, InvalidGroupsAreReportedAndTheirJobsNotRun)
 TEST(JobScheduler, JobsBeyondTheReservedCountAreRefused)
 {
     JobScheduler scheduler(2);
-    LogCapture log;
+    ConsoleCapture log;
     std::vector<Work> work(3);
     int results[3] = {-1, -1, -1};
     for (int i = 0; i < 3; ++i)
@@ -185,7 +185,7 @@ TEST(JobScheduler, JobsBeyondTheReservedCountAreRefused)
     EXPECT_EQ(4, results[1]);
     EXPECT_EQ(-1, results[2]);
     EXPECT_EQ(0, work[2].runs.load());
-    EXPECT_EQ(1, LogCapture::Count("JobScheduler: job group is full or not reserved, job refused"));
+    EXPECT_EQ(1, ConsoleCapture::Count("JobScheduler: job group is full or not reserved, job refused"));
 }
 
 TEST(JobScheduler, TheProcessWideSchedulerFollowsTheProcessorCount)

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Threads/Tests/LogCapture.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 
 TEST(Semaphore, StoresSignalsGivenBeforeAnyWait)
 {
@@ -57,12 +57,12 @@ TEST(Semaphore, WakesWaitersInTheOrderTheyBeganToWait)
 
 TEST(Semaphore, CallsOnADestroyedSemaphoreAreReportedWithTheirVerb)
 {
-    LogCapture log;
+    ConsoleCapture log;
     Semaphore semaphore;
     semaphore.Destroy();
     semaphore.Signal();
     semaphore.WaitForSignal(); // must return, not hang
-    std::vector<std::string> lines = LogCapture::Get();
+    std::vector<std::string> lines = ConsoleCapture::Lines();
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ("Failed to post to a semaphore (errno:22)\n\n \n(Filename:  Line: 66)\n\n", lines[0]);
     EXPECT_EQ("Failed to wait on a semaphore (errno:22)\n\n \n(Filename:  Line: 56)\n\n", lines[1]);

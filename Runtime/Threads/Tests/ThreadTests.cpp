@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "Runtime/Threads/Tests/LogCapture.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 
 namespace
 {
@@ -65,13 +65,13 @@ TEST(Thread, RunsUntilAskedToQuitAndIsJoinedByWaitForExit)
 
 TEST(Thread, ARunningThreadCannotBeStartedTwiceAndTinyStacksAreRaised)
 {
-    LogCapture log;
+    ConsoleCapture log;
     Thread thread;
     thread.SetName("Twice");
     // A stack below the system minimum would make creation fail; it is raised instead.
     ASSERT_TRUE(thread.Run(SpinUntilQuit, &thread, 1024));
     EXPECT_FALSE(thread.Run(ReturnAtOnce, nullptr));
-    EXPECT_EQ(1, LogCapture::Count("Thread 'Twice' is already running"));
+    EXPECT_EQ(1, ConsoleCapture::Count("Thread 'Twice' is already running"));
     thread.WaitForExit(true);
 }
 
@@ -83,7 +83,7 @@ TEST(Thread, AThreadJoiningItselfIsReportedWithItsNameAndKeepsItsHandle)
         std::atomic<bool> started{false};
     } context;
     context.thread.SetName("Loader");
-    LogCapture log;
+    ConsoleCapture log;
     ASSERT_TRUE(context.thread.Run(
         [](void* data) {
             Context* context = static_cast<Context*>(data);
@@ -97,7 +97,7 @@ TEST(Thread, AThreadJoiningItselfIsReportedWithItsNameAndKeepsItsHandle)
     context.started = true;
     // The owner can still join it: the failed self-join did not drop the handle.
     context.thread.WaitForExit(false);
-    std::vector<std::string> lines = LogCapture::Get();
+    std::vector<std::string> lines = ConsoleCapture::Lines();
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ("***Thread 'Loader' tried to join itself!***\n \n(Filename:  Line: 107)\n\n", lines[0]);
 }
@@ -146,7 +146,7 @@ TEST(Thread, SleepTimeIsSplitAtMicrosecondResolution)
 
 TEST(Thread, PriorityChangesReachTheRunningThreadWithoutErrorsUnderTheOrdinaryPolicy)
 {
-    LogCapture log;
+    ConsoleCapture log;
     Thread thread;
     thread.SetPriority(kBelowNormalPriority); // stored before start, applied at creation
     ASSERT_TRUE(thread.Run(SpinUntilQuit, &thread));
@@ -154,7 +154,7 @@ TEST(Thread, PriorityChangesReachTheRunningThreadWithoutErrorsUnderTheOrdinaryPo
     thread.SetPriority(kNormalPriority);
     EXPECT_EQ(kNormalPriority, thread.GetPriority());
     thread.WaitForExit(true);
-    EXPECT_TRUE(LogCapture::Get().empty()) << LogCapture::Joined();
+    EXPECT_TRUE(ConsoleCapture::Lines().empty()) << ConsoleCapture::Joined();
 }
 
 TEST(Thread, CurrentThreadIdentity)

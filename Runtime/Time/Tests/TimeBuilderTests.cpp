@@ -6,23 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Utilities/Word.h"
 #include "Runtime/SerializedFile/SerializedFile.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Tools/DataBuilder/BuilderClasses.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 namespace
 {
-std::vector<std::string> gMessages;
-
-int RecordMessage(int, const char* format, va_list args)
-{
-    gMessages.push_back(FormatStringV(format, args));
-    return 0;
-}
-
 class TimeManagerBuilder : public ::testing::Test
 {
 protected:
@@ -33,17 +24,16 @@ protected:
     }
     void SetUp() override
     {
-        gMessages.clear();
-        SetConsolePrintHook(&RecordMessage);
+        ConsoleCapture::Start();
     }
     void TearDown() override
     {
         for (Object* object : m_Read)
             DestroySingleObject(object);
-        SetConsolePrintHook(nullptr);
+        ConsoleCapture::Stop();
     }
 
-    std::string FirstMessage() const { return gMessages.empty() ? std::string() : gMessages[0]; }
+    static std::string FirstMessage() { return ConsoleCapture::First(); }
 
     // Builds a file of one time manager, checks that its dump builds back to the same bytes, and gives the dumped
     // fields.
@@ -101,7 +91,7 @@ TEST_F(TimeManagerBuilder, DefaultsAndGivenSettingsRoundTrip)
     EXPECT_EQ(0.01f, time->GetFixedDeltaTime());
     EXPECT_EQ(0.25f, time->GetMaximumDeltaTime());
     EXPECT_EQ(2.0f, time->GetTimeScale());
-    EXPECT_TRUE(gMessages.empty()) << FirstMessage();
+    EXPECT_TRUE(ConsoleCapture::Lines().empty()) << FirstMessage();
 }
 
 TEST_F(TimeManagerBuilder, DamagedSettingsAreMendedWhenRead)

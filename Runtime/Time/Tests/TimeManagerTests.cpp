@@ -148,8 +148,8 @@ TEST_F(TimeManagerTest, TimeScaleRangeAndFixedDeltaClamps)
         time->SetTimeScale(bad);
         EXPECT_EQ(100.0f, time->GetTimeScale());
     }
-    ASSERT_EQ(3u, Lines().size());
-    EXPECT_EQ(3, CountLinesContaining("Time.timeScale is out of range. Needs to be between 0 and 100."));
+    ASSERT_EQ(3u, ConsoleCapture::Messages().size());
+    EXPECT_EQ(3, ConsoleCapture::Count("Time.timeScale is out of range. Needs to be between 0 and 100."));
 
     struct Case
     {

@@ -4,24 +4,16 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Utilities/Word.h"
 #include "Runtime/GameManagers/ManagerContext.h"
+#include "Runtime/Testing/ObjectCoreSetup.h"
 
 namespace
 {
 double gClock = 100.0;
-std::vector<CapturedLine> gLines;
 
 double FakeClock()
 {
     return gClock;
-}
-
-int CaptureConsole(int type, const char* format, va_list args)
-{
-    gLines.push_back({type, FormatStringV(format, args)});
-    return 0;
 }
 } // namespace
 
@@ -32,8 +24,7 @@ double& GameTimeTest::Clock()
 
 void GameTimeTest::SetUp()
 {
-    gLines.clear();
-    SetConsolePrintHook(CaptureConsole);
+    ConsoleCapture::Start();
     gClock = 100.0;
     TimeManager::SetClock(FakeClock);
     CleanupObjectCore();
@@ -41,27 +32,21 @@ void GameTimeTest::SetUp()
     ResetManagerContext();
     RegisterTimeManagerClasses();
     RegisterMoreClasses();
-    InitializeAllClasses();
-    CreateMessageHandler();
-    CallInitializeClassCallbacks();
-    InitializeMessageHandlers();
+    InitializeClassesAndMessages();
     GetManagerContext().InitializeClassIDs();
     ReplaceTimeManager();
 }
 
 void GameTimeTest::TearDown()
 {
-    std::vector<Object*> remaining;
-    Object::FindObjectsOfDerivedClass(ClassID(Object), &remaining, false);
-    for (Object* object : remaining)
-        DestroySingleObject(object);
+    DestroyAllObjects();
     time = nullptr;
     CallCleanupClassCallbacks();
     DestroyMessageHandler();
     ResetManagerContext();
     CleanupObjectCore();
     TimeManager::SetClock(nullptr);
-    SetConsolePrintHook(nullptr);
+    ConsoleCapture::Stop();
 }
 
 void GameTimeTest::ReplaceTimeManager()
@@ -85,17 +70,4 @@ void GameTimeTest::StartUp()
 {
     Frame(0.0);
     Frame(0.0);
-}
-
-std::vector<CapturedLine>& GameTimeTest::Lines()
-{
-    return gLines;
-}
-
-int GameTimeTest::CountLinesContaining(const std::string& text) const
-{
-    int count = 0;
-    for (const CapturedLine& line : gLines)
-        count += line.text.find(text) != std::string::npos ? 1 : 0;
-    return count;
 }

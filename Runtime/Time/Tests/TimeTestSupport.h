@@ -1,6 +1,6 @@
 // Shared fixture of the tests that run on game time: a fresh object core with the TimeManager class (and whatever
-// else a test registers), a time manager in its context slot driven by a fake clock, and a console hook that
-// records every message.
+// else a test registers), a time manager in its context slot driven by a fake clock, and every console message
+// recorded (ConsoleCapture).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,13 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Testing/ConsoleCapture.h"
 #include "Runtime/Time/TimeManager.h"
-
-struct CapturedLine
-{
-    int consoleType;
-    std::string text;
-};
 
 class GameTimeTest : public ::testing::Test
 {
@@ -34,9 +29,6 @@ protected:
     int Frame(double realSeconds);
     // Past the first frame (no advance) and the second (0.02 x scale).
     void StartUp();
-
-    std::vector<CapturedLine>& Lines();
-    int CountLinesContaining(const std::string& text) const;
 
     TimeManager* time = nullptr;
 };
