@@ -14,8 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Utilities/Word.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 
 namespace
 {
@@ -59,13 +58,6 @@ bool Exists(const std::string& path)
 std::string DirectoryOfTest(const std::string& path)
 {
     return path.substr(0, path.find_last_of('/'));
-}
-
-std::vector<std::string> g_Errors;
-int CaptureErrors(int, const char* format, va_list args)
-{
-    g_Errors.push_back(FormatStringV(format, args));
-    return 0;
 }
 
 // Every value written in one generation carries that generation's number, so a mix of two writes is visible.
@@ -149,24 +141,24 @@ TEST(UserDefaults, MissingFileIsAnEmptyStoreAndDamagedFilesAreReported)
         "CorvaneDefaults 1\ns 99999999999999 a\nend\n",
         "CorvaneDefaults 1\nend\ntrailing",
     };
-    SetConsolePrintHook(CaptureErrors);
+    // Removes its hook when the test ends, even through a failed assertion.
+    ConsoleCapture capture;
     for (const char* text : damaged)
     {
-        g_Errors.clear();
+        ConsoleCapture::Clear();
         std::string path = dir + "/damaged";
         std::ofstream(path, std::ios::binary) << text;
         UserDefaults defaults(path);
         defaults.SetString("kept", "yes");
         EXPECT_FALSE(defaults.Load()) << text;
-        ASSERT_EQ(1u, g_Errors.size()) << text;
-        EXPECT_NE(std::string::npos, g_Errors[0].find("is damaged")) << g_Errors[0];
+        ASSERT_EQ(1u, ConsoleCapture::Size()) << text;
+        EXPECT_NE(std::string::npos, ConsoleCapture::First().find("is damaged")) << ConsoleCapture::First();
         UserDefaults::Value value;
         EXPECT_TRUE(defaults.ValueForKey("kept", value)) << text;
         // The damaged bytes are set aside, not left for the next write to destroy.
         EXPECT_FALSE(Exists(path)) << text;
         EXPECT_EQ(text, ReadWhole(path + ".damaged"));
     }
-    SetConsolePrintHook(nullptr);
 }
 
 TEST(UserDefaults, KillingAWriterLeavesTheOldOrTheNewPreferences)

@@ -14,12 +14,12 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Utilities/Word.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/GameObjects/GameObject.h"
 #include "Runtime/GameObjects/Transform.h"
 #include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Testing/ConsoleCapture.h"
+#include "Runtime/Testing/ObjectCoreSetup.h"
 #include "Tools/DataBuilder/BuilderClasses.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
@@ -123,13 +123,6 @@ std::string SceneDescription()
     return description.dump(2);
 }
 
-std::vector<std::string> gLines;
-int CaptureConsole(int, const char* format, va_list args)
-{
-    gLines.push_back(FormatStringV(format, args));
-    return 0;
-}
-
 ::testing::AssertionResult Near(const Vector3f& ours, const glm::vec3& reference, float tolerance)
 {
     for (int i = 0; i < 3; ++i)
@@ -143,7 +136,7 @@ int CaptureConsole(int, const char* format, va_list args)
 
 TEST(SceneFile, BuilderMadeHierarchyLoadsWithTheRightWorldSpace)
 {
-    SetConsolePrintHook(CaptureConsole);
+    ConsoleCapture::Start();
     RegisterDataBuilderClasses();
 
     dynamic_array<uint8_t> image;
@@ -183,7 +176,7 @@ TEST(SceneFile, BuilderMadeHierarchyLoadsWithTheRightWorldSpace)
         gameObjects[size_t(i)]->CheckConsistency();
         transforms[size_t(i)]->CheckConsistency();
     }
-    EXPECT_TRUE(gLines.empty()) << (gLines.empty() ? "" : gLines.front());
+    EXPECT_TRUE(ConsoleCapture::Lines().empty()) << ConsoleCapture::First();
 
     for (int i = 0; i < kNodeCount; ++i)
     {
@@ -221,13 +214,10 @@ TEST(SceneFile, BuilderMadeHierarchyLoadsWithTheRightWorldSpace)
     EXPECT_EQ(transforms[4], transforms[0]->FindByPath("Leg/Foot"));
     EXPECT_EQ(transforms[5], GameObject::Find("Camera"));
 
-    std::vector<Object*> remaining;
-    Object::FindObjectsOfDerivedClass(ClassID(Object), &remaining, false);
-    for (Object* object : remaining)
-        DestroySingleObject(object);
+    DestroyAllObjects();
     CleanupPersistentManager();
     ClearBaseDirectory();
     std::remove(path.c_str());
     rmdir(folder);
-    SetConsolePrintHook(nullptr);
+    ConsoleCapture::Stop();
 }

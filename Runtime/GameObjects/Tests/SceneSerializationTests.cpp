@@ -12,38 +12,10 @@
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Testing/ByteBuilder.h"
 
 namespace
 {
-// Little-endian byte builder for expected layouts.
-struct Bytes
-{
-    std::vector<uint8_t> data;
-    Bytes& u8(uint8_t v)
-    {
-        data.push_back(v);
-        return *this;
-    }
-    Bytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
-    Bytes& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
-    Bytes& i32(int32_t v) { return u32(uint32_t(v)); }
-    Bytes& f32(float v)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        return u32(bits);
-    }
-    Bytes& text(const char* s)
-    {
-        u32(uint32_t(std::strlen(s)));
-        for (; *s; ++s)
-            u8(uint8_t(*s));
-        while (data.size() % 4 != 0)
-            u8(0);
-        return *this;
-    }
-};
-
 std::vector<uint8_t> Write(Object& object, uint32_t options = 0)
 {
     dynamic_array<uint8_t> buffer;
@@ -162,7 +134,7 @@ TEST_F(SceneSerializationTest, BinaryLayoutsAndRoundTrip)
                                                      .i32(extra->GetInstanceID())
                                                      .i32(0)
                                                      .u32(5)
-                                                     .text("Node")
+                                                     .string("Node")
                                                      .u16(3)
                                                      .u8(1)
                                                      .data;
@@ -344,7 +316,7 @@ TEST_F(SceneSerializationTest, DamagedLayerIsResetAfterLoad)
                                            .i32(go->QueryTransform()->GetInstanceID())
                                            .i32(0)
                                            .u32(40)
-                                           .text("Layer")
+                                           .string("Layer")
                                            .u16(0)
                                            .u8(1)
                                            .data;

@@ -103,10 +103,10 @@ TEST_F(SerializedFileHeader, UnreadableHeadersAreDroppedWithoutAMessage)
     };
     for (const HeaderCase& c : cases)
     {
-        ClearMessages();
+        ConsoleCapture::Clear();
         SerializedFile file;
         EXPECT_FALSE(Open(file, c.make())) << c.what;
-        EXPECT_TRUE(Messages().empty()) << c.what << ": " << (Messages().empty() ? "" : Messages()[0]);
+        EXPECT_TRUE(ConsoleCapture::Lines().empty()) << c.what << ": " << ConsoleCapture::First();
     }
 }
 
@@ -163,18 +163,19 @@ TEST_F(SerializedFileHeader, DamagedMetadataIsReportedAsCorrupted)
     };
     for (const Case& c : cases)
     {
-        ClearMessages();
+        ConsoleCapture::Clear();
         ComposedFile composed = OneObjectFile();
         c.damage(composed);
         SerializedFile file;
         EXPECT_FALSE(Open(file, ComposeFile(composed))) << c.what;
         const size_t expected = c.firstMessage != nullptr ? 2 : 1;
-        ASSERT_EQ(expected, Messages().size()) << c.what;
+        const std::vector<std::string> lines = ConsoleCapture::Lines();
+        ASSERT_EQ(expected, lines.size()) << c.what;
         if (c.firstMessage != nullptr)
         {
-            EXPECT_NE(std::string::npos, Messages()[0].find(c.firstMessage)) << c.what << ": " << Messages()[0];
+            EXPECT_NE(std::string::npos, lines[0].find(c.firstMessage)) << c.what << ": " << lines[0];
         }
-        EXPECT_NE(std::string::npos, Messages().back().find(kCorrupted)) << c.what << ": " << Messages().back();
+        EXPECT_NE(std::string::npos, lines.back().find(kCorrupted)) << c.what << ": " << lines.back();
         EXPECT_TRUE(file.GetObjectTable().empty()) << c.what;
     }
 }
@@ -206,12 +207,12 @@ TEST_F(SerializedFileHeader, AcceptedVersionsAndLayoutsOpen)
     };
     for (const Case& c : cases)
     {
-        ClearMessages();
+        ConsoleCapture::Clear();
         ComposedFile composed = OneObjectFile();
         c.change(composed);
         SerializedFile file;
         EXPECT_TRUE(Open(file, ComposeFile(composed), c.options)) << c.what;
-        EXPECT_TRUE(Messages().empty()) << c.what << ": " << (Messages().empty() ? "" : Messages()[0]);
+        EXPECT_TRUE(ConsoleCapture::Lines().empty()) << c.what << ": " << ConsoleCapture::First();
         EXPECT_EQ(composed.objects.size(), file.GetObjectTable().size()) << c.what;
         EXPECT_EQ(composed.version, file.GetFormatVersion()) << c.what;
     }

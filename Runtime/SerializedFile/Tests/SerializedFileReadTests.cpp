@@ -68,7 +68,7 @@ TEST_F(SerializedFileRead, ObjectsAreProducedReadAndTheirReferencesResolved)
     EXPECT_STREQ("second", asset->GetName());
     EXPECT_EQ(0, asset->m_Local.GetInstanceID());
     EXPECT_FALSE(asset->IsPersistent());
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Lines().empty());
 }
 
 TEST_F(SerializedFileRead, MissingDestroyedAndUnproducibleObjectsLeaveNothing)
@@ -91,12 +91,12 @@ TEST_F(SerializedFileRead, MissingDestroyedAndUnproducibleObjectsLeaveNothing)
     EXPECT_EQ(nullptr, object);
     file.ReadObject(42, 0, false, true, object);
     EXPECT_EQ(nullptr, object);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Lines().empty());
 
     file.ReadObject(3, 0, false, true, object);
     EXPECT_EQ(nullptr, object);
-    ASSERT_EQ(1u, Messages().size());
-    EXPECT_NE(std::string::npos, Messages()[0].find("Could not produce class with ID 215"));
+    ASSERT_EQ(1u, ConsoleCapture::Lines().size());
+    EXPECT_NE(std::string::npos, ConsoleCapture::Lines()[0].find("Could not produce class with ID 215"));
 
     EXPECT_TRUE(file.IsAvailable(1));
     EXPECT_FALSE(file.IsAvailable(2));
@@ -120,11 +120,11 @@ TEST_F(SerializedFileRead, ALayoutMismatchIsReportedAndTheObjectKeepsWhatWasRead
     Track(object);
     ASSERT_NE(nullptr, object);
     EXPECT_EQ(11, static_cast<FileTestAsset*>(object)->m_Value);
-    ASSERT_EQ(1u, Messages().size());
-    EXPECT_NE(std::string::npos,
-              Messages()[0].find("Mismatched serialization in the builtin class 'FileTestAsset'. (Read 48 bytes but "
-                                 "expected 52 bytes)"))
-        << Messages()[0];
+    ASSERT_EQ(1u, ConsoleCapture::Lines().size());
+    const std::string message = ConsoleCapture::First();
+    EXPECT_NE(std::string::npos, message.find("Mismatched serialization in the builtin class 'FileTestAsset'. (Read 48 "
+                                              "bytes but expected 52 bytes)"))
+        << message;
 }
 
 TEST_F(SerializedFileRead, BigEndianObjectsKeepTheirDefaultsAndBuiltinObjectsAreHidden)
@@ -148,7 +148,7 @@ TEST_F(SerializedFileRead, BigEndianObjectsKeepTheirDefaultsAndBuiltinObjectsAre
     ASSERT_NE(nullptr, hidden);
     EXPECT_EQ(15, hidden->GetHideFlags());
     EXPECT_EQ(22, static_cast<FileTestAsset*>(hidden)->m_Value);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Lines().empty());
 }
 
 TEST_F(SerializedFileRead, MarkDestroyedAndExternalRefsChangeTheTables)
@@ -208,7 +208,7 @@ TEST_F(SerializedFileRead, WrittenFilesReadBackWithSortedTableAndReferences)
     ASSERT_TRUE(writer.AddExternalObject(4242, 1, 5));
     dynamic_array<uint8_t> image;
     ASSERT_TRUE(writer.WriteToMemory(image));
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Lines().empty());
 
     SerializedFile file;
     ASSERT_TRUE(Open(file, ToVector(image)));
@@ -246,7 +246,7 @@ TEST_F(SerializedFileRead, WrittenFilesReadBackWithSortedTableAndReferences)
     EXPECT_EQ(1030, backA->m_Local.GetInstanceID());
     EXPECT_EQ(7000, backA->m_External.GetInstanceID());
     EXPECT_EQ(1010, static_cast<FileTestAsset*>(readB)->m_Local.GetInstanceID());
-    EXPECT_TRUE(Messages().empty()) << Messages()[0];
+    EXPECT_TRUE(ConsoleCapture::Lines().empty()) << ConsoleCapture::Lines()[0];
     // The writer put the object core's previous reference source back.
     EXPECT_EQ(&m_Identities, GetPersistentObjectSource());
 }
@@ -266,15 +266,15 @@ TEST_F(SerializedFileRead, TheWriterRefusesWhatItCannotWriteFaithfully)
     outside.pathName = "../elsewhere";
     EXPECT_EQ(-1, writer.AddExternal(outside));
     EXPECT_FALSE(writer.AddExternalObject(stranger->GetInstanceID(), 1, 3));
-    EXPECT_EQ(5u, Messages().size());
+    EXPECT_EQ(5u, ConsoleCapture::Lines().size());
 
     // A reference to an object that is neither written nor declared external would be lost: refused.
-    ClearMessages();
+    ConsoleCapture::Clear();
     dynamic_array<uint8_t> image;
     EXPECT_FALSE(writer.WriteToMemory(image));
     EXPECT_TRUE(image.empty());
-    ASSERT_EQ(1u, Messages().size());
-    EXPECT_NE(std::string::npos, Messages()[0].find("references instance ID"));
+    ASSERT_EQ(1u, ConsoleCapture::Lines().size());
+    EXPECT_NE(std::string::npos, ConsoleCapture::Lines()[0].find("references instance ID"));
 }
 
 TEST_F(SerializedFileRead, FilesOnDiskAreReadThroughTheBlockCache)
@@ -311,11 +311,11 @@ TEST_F(SerializedFileRead, FilesOnDiskAreReadThroughTheBlockCache)
         EXPECT_EQ(i, back->m_Value);
         EXPECT_EQ(assets[size_t(i)]->m_List, back->m_List);
     }
-    EXPECT_TRUE(Messages().empty()) << Messages()[0];
+    EXPECT_TRUE(ConsoleCapture::Lines().empty()) << ConsoleCapture::Lines()[0];
     std::remove(path.c_str());
 
     // A file that cannot be written is reported and leaves nothing behind.
-    ClearMessages();
+    ConsoleCapture::Clear();
     EXPECT_FALSE(writer.WriteToFile(::testing::TempDir() + "no/such/folder/x.assets"));
-    EXPECT_FALSE(Messages().empty());
+    EXPECT_FALSE(ConsoleCapture::Lines().empty());
 }

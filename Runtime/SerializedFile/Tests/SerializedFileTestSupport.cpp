@@ -1,15 +1,14 @@
 #include "Runtime/SerializedFile/Tests/SerializedFileTestSupport.h"
 
-#include <cstdarg>
 #include <cstring>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Utilities/Word.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
+#include "Runtime/Testing/ByteBuilder.h"
+#include "Runtime/Testing/ObjectCoreSetup.h"
 
 template<class TransferFunction>
 void FileTestAsset::Transfer(TransferFunction& transfer)
@@ -25,14 +24,6 @@ IMPLEMENT_OBJECT_SERIALIZE(FileTestAsset)
 
 namespace
 {
-std::vector<std::string> gMessages;
-
-int RecordMessage(int, const char* format, va_list args)
-{
-    gMessages.push_back(FormatStringV(format, args));
-    return 0;
-}
-
 void Put32(std::vector<uint8_t>& out, uint32_t value, bool bigEndian)
 {
     for (int i = 0; i < 4; ++i)
@@ -49,14 +40,6 @@ void PutString(std::vector<uint8_t>& out, const std::string& text)
 {
     out.insert(out.end(), text.begin(), text.end());
     out.push_back(0);
-}
-
-void Store32BigEndian(std::vector<uint8_t>& out, size_t at, uint32_t value)
-{
-    out[at] = uint8_t(value >> 24);
-    out[at + 1] = uint8_t(value >> 16);
-    out[at + 2] = uint8_t(value >> 8);
-    out[at + 3] = uint8_t(value);
 }
 } // namespace
 
@@ -116,10 +99,9 @@ std::vector<uint8_t> ComposeFile(const ComposedFile& file)
             out.push_back(0);
         const size_t dataOffset = out.size();
         out.insert(out.end(), file.data.begin(), file.data.end());
-        Store32BigEndian(out, 0, uint32_t(file.metadataSizeOverride >= 0 ? file.metadataSizeOverride : metadata.size()));
-        Store32BigEndian(out, 4, uint32_t(file.fileSizeOverride >= 0 ? file.fileSizeOverride : out.size()));
-        Store32BigEndian(out, 8, v);
-        Store32BigEndian(out, 12, uint32_t(file.dataOffsetOverride >= 0 ? file.dataOffsetOverride : dataOffset));
+        StoreFileHeader(out, uint32_t(file.metadataSizeOverride >= 0 ? file.metadataSizeOverride : metadata.size()),
+                        uint32_t(file.fileSizeOverride >= 0 ? file.fileSizeOverride : out.size()), v,
+                        uint32_t(file.dataOffsetOverride >= 0 ? file.dataOffsetOverride : dataOffset));
         out[16] = file.endianness;
     }
     else
@@ -128,10 +110,10 @@ std::vector<uint8_t> ComposeFile(const ComposedFile& file)
         out.insert(out.end(), file.data.begin(), file.data.end());
         out.push_back(file.endianness);
         out.insert(out.end(), metadata.begin(), metadata.end());
-        Store32BigEndian(out, 0,
+        StoreBigEndian32(out, 0,
                          uint32_t(file.metadataSizeOverride >= 0 ? file.metadataSizeOverride : metadata.size() + 1));
-        Store32BigEndian(out, 4, uint32_t(file.fileSizeOverride >= 0 ? file.fileSizeOverride : out.size()));
-        Store32BigEndian(out, 8, v);
+        StoreBigEndian32(out, 4, uint32_t(file.fileSizeOverride >= 0 ? file.fileSizeOverride : out.size()));
+        StoreBigEndian32(out, 8, v);
     }
     return out;
 }
@@ -140,56 +122,18 @@ std::vector<uint8_t> AssetBytes(const std::string& name, int32_t value, const st
                                 int32_t localFileID, int32_t localPathID, int32_t externalFileID,
                                 int32_t externalPathID)
 {
-    std::vector<uint8_t> out;
-    Put32(out, uint32_t(name.size()), false);
-    out.insert(out.end(), name.begin(), name.end());
-    while (out.size() % 4 != 0)
-        out.push_back(0);
-    Put32(out, uint32_t(value), false);
-    Put32(out, uint32_t(list.size()), false);
+    Bytes out;
+    out.string(name.c_str()).i32(value).u32(uint32_t(list.size()));
     for (int32_t element : list)
-        Put32(out, uint32_t(element), false);
-    Put32(out, uint32_t(localFileID), false);
-    Put32(out, uint32_t(localPathID), false);
-    Put32(out, uint32_t(externalFileID), false);
-    Put32(out, uint32_t(externalPathID), false);
-    return out;
-}
-
-void FixedIdentities::Add(int instanceID, int32_t fileID, int32_t pathID)
-{
-    LocalSerializedObjectIdentifier identifier;
-    identifier.localSerializedFileIndex = fileID;
-    identifier.localIdentifierInFile = pathID;
-    identities[instanceID] = identifier;
-}
-
-LocalSerializedObjectIdentifier FixedIdentities::InstanceIDToLocalIdentifierInFile(int instanceID)
-{
-    auto it = identities.find(instanceID);
-    return it != identities.end() ? it->second : LocalSerializedObjectIdentifier();
-}
-
-int FixedIdentities::LocalIdentifierInFileToInstanceID(const LocalSerializedObjectIdentifier& identifier)
-{
-    if (identifier.localIdentifierInFile == 0)
-        return 0;
-    for (const auto& entry : identities)
-    {
-        if (entry.second.localSerializedFileIndex == identifier.localSerializedFileIndex &&
-            entry.second.localIdentifierInFile == identifier.localIdentifierInFile)
-            return entry.first;
-    }
-    return 0;
+        out.i32(element);
+    out.i32(localFileID).i32(localPathID).i32(externalFileID).i32(externalPathID);
+    return out.data;
 }
 
 void SerializedFileTest::SetUp()
 {
-    gMessages.clear();
-    SetConsolePrintHook(&RecordMessage);
-    SetPersistentObjectSource(nullptr);
-    CleanupObjectCore();
-    InitializeObjectCore();
+    ConsoleCapture::Start();
+    RestartObjectCore();
     FileTestAsset::RegisterClass();
     RegisterUnbuiltEngineClasses();
     BuildClassDerivationMatrix();
@@ -200,9 +144,8 @@ void SerializedFileTest::TearDown()
 {
     for (Object* object : m_Objects)
         DestroySingleObject(object);
-    SetPersistentObjectSource(nullptr);
-    CleanupObjectCore();
-    SetConsolePrintHook(nullptr);
+    StopObjectCore();
+    ConsoleCapture::Stop();
 }
 
 bool SerializedFileTest::Open(SerializedFile& file, const std::vector<uint8_t>& bytes, uint32_t options)
@@ -210,26 +153,6 @@ bool SerializedFileTest::Open(SerializedFile& file, const std::vector<uint8_t>& 
     m_Buffers.push_back(bytes);
     m_Blocks.push_back(m_Buffers.back().data());
     return file.InitializeMemoryBlocks("test.assets", &m_Blocks.back(), bytes.size(), 0, options);
-}
-
-const std::vector<std::string>& SerializedFileTest::Messages() const
-{
-    return gMessages;
-}
-
-void SerializedFileTest::ClearMessages()
-{
-    gMessages.clear();
-}
-
-bool SerializedFileTest::HasMessage(const std::string& text) const
-{
-    for (const std::string& message : gMessages)
-    {
-        if (message.find(text) != std::string::npos)
-            return true;
-    }
-    return false;
 }
 
 Object* SerializedFileTest::Track(Object* object)

@@ -1,19 +1,20 @@
 // What the serialized-file tests share: a small asset class, a hand-made file composer for damaged and old
-// layouts, a fixed table of file identities standing in for the persistent manager, and a message recorder.
+// layouts, and a fixture with a fixed table of file identities standing in for the persistent manager (console
+// messages are recorded by ConsoleCapture).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/BaseClasses/PersistentObjectSource.h"
 #include "Runtime/SerializedFile/SerializedFile.h"
+#include "Runtime/Testing/ConsoleCapture.h"
+#include "Runtime/Testing/FixedIdentities.h"
 
 enum
 {
@@ -71,22 +72,7 @@ std::vector<uint8_t> AssetBytes(const std::string& name, int32_t value, const st
                                 int32_t localFileID = 0, int32_t localPathID = 0, int32_t externalFileID = 0,
                                 int32_t externalPathID = 0);
 
-// A persistent manager that knows a fixed table of instance ID <-> (file ID, path ID).
-class FixedIdentities : public PersistentObjectSource
-{
-public:
-    std::map<int, LocalSerializedObjectIdentifier> identities;
-
-    void Add(int instanceID, int32_t fileID, int32_t pathID);
-    Object* LoadFromFile(int) override { return nullptr; }
-    Object* ReadObjectOnLoadingThread(int) override { return nullptr; }
-    bool IsObjectAvailable(int) override { return false; }
-    void DetachObjectFromFile(int, int) override {}
-    LocalSerializedObjectIdentifier InstanceIDToLocalIdentifierInFile(int instanceID) override;
-    int LocalIdentifierInFileToInstanceID(const LocalSerializedObjectIdentifier& identifier) override;
-};
-
-// Object core with the test classes registered, messages recorded, objects destroyed at the end.
+// Object core with the test classes registered, console messages recorded, objects destroyed at the end.
 class SerializedFileTest : public ::testing::Test
 {
 protected:
@@ -95,9 +81,6 @@ protected:
 
     // Opens `bytes` as a memory-backed file (kept alive by the fixture).
     bool Open(SerializedFile& file, const std::vector<uint8_t>& bytes, uint32_t options = 0);
-    const std::vector<std::string>& Messages() const;
-    void ClearMessages();
-    bool HasMessage(const std::string& text) const;
     Object* Track(Object* object);
 
     FixedIdentities m_Identities;

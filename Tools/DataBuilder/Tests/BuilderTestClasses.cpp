@@ -1,11 +1,7 @@
 #include "Tools/DataBuilder/Tests/BuilderTestClasses.h"
 
-#include <cstdarg>
-
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/PersistentObjectSource.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Utilities/Word.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
@@ -71,14 +67,6 @@ IMPLEMENT_OBJECT_SERIALIZE(BuilderTestOther)
 
 namespace
 {
-std::vector<std::string> gMessages;
-
-int RecordMessage(int, const char* format, va_list args)
-{
-    gMessages.push_back(FormatStringV(format, args));
-    return 0;
-}
-
 void RegisterOnce()
 {
     static bool done = false;
@@ -94,8 +82,7 @@ void RegisterOnce()
 void BuilderTest::SetUp()
 {
     RegisterOnce();
-    gMessages.clear();
-    SetConsolePrintHook(&RecordMessage);
+    ConsoleCapture::Start();
     m_ObjectsBefore = LiveObjectCount();
 }
 
@@ -103,17 +90,7 @@ void BuilderTest::TearDown()
 {
     EXPECT_EQ(m_ObjectsBefore, LiveObjectCount()) << "objects were left alive";
     EXPECT_EQ(nullptr, GetPersistentObjectSource()) << "a reference source was left installed";
-    SetConsolePrintHook(nullptr);
-}
-
-const std::vector<std::string>& BuilderTest::Messages() const
-{
-    return gMessages;
-}
-
-void BuilderTest::ClearMessages()
-{
-    gMessages.clear();
+    ConsoleCapture::Stop();
 }
 
 int BuilderTest::LiveObjectCount() const

@@ -16,6 +16,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 
 enum
 {
@@ -82,16 +83,14 @@ public:
     float m_Weight = 1.0f;
 };
 
-// Registers the builder's classes and the test classes (once), records messages per test and checks that no test
-// leaves objects or a reference source behind.
+// Registers the builder's classes and the test classes (once), records console messages per test (ConsoleCapture)
+// and checks that no test leaves objects or a reference source behind.
 class BuilderTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    const std::vector<std::string>& Messages() const;
-    void ClearMessages();
     int LiveObjectCount() const;
 
     int m_ObjectsBefore = 0;

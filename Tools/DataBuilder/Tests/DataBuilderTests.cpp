@@ -72,7 +72,7 @@ protected:
     {
         OrderedJSON description;
         EXPECT_TRUE(DumpSerializedFileImage(image.data(), image.size(), "test.assets", description))
-            << (Messages().empty() ? "" : Messages()[0]);
+            << ConsoleCapture::First();
         return description;
     }
 };
@@ -81,10 +81,10 @@ protected:
 TEST_F(DataBuilder, BuilderFileReaderDumpGivesBackTheDescription)
 {
     dynamic_array<uint8_t> image;
-    ASSERT_TRUE(Build(kCanonicalDescription, image)) << (Messages().empty() ? "" : Messages()[0]);
+    ASSERT_TRUE(Build(kCanonicalDescription, image)) << ConsoleCapture::First();
     const OrderedJSON dumped = Dump(image);
     EXPECT_EQ(Plain(OrderedJSON::parse(kCanonicalDescription)), Plain(dumped)) << DescriptionToText(dumped);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Lines().empty());
     // The printed text reads back as the same description.
     EXPECT_EQ(Plain(dumped), Plain(OrderedJSON::parse(DescriptionToText(dumped))));
 
@@ -118,18 +118,18 @@ TEST_F(DataBuilder, EveryClassTheBuilderKnowsRoundTrips)
         const std::string name = Object::ClassIDToString(classID);
         OrderedJSON description = {{"objects", {{{"class", name}}}}};
         dynamic_array<uint8_t> first;
-        ASSERT_TRUE(BuildSerializedFile(description, name, first)) << (Messages().empty() ? "" : Messages()[0]);
+        ASSERT_TRUE(BuildSerializedFile(description, name, first)) << ConsoleCapture::First();
         const OrderedJSON dumped = Dump(first);
         ASSERT_EQ(1u, dumped["objects"].size()) << name;
         EXPECT_EQ(name, dumped["objects"][0]["class"]);
         EXPECT_TRUE(dumped["objects"][0]["fields"].is_object()) << name;
 
         dynamic_array<uint8_t> second;
-        ASSERT_TRUE(BuildSerializedFile(dumped, name, second)) << (Messages().empty() ? "" : Messages()[0]);
+        ASSERT_TRUE(BuildSerializedFile(dumped, name, second)) << ConsoleCapture::First();
         EXPECT_EQ(Bytes(first), Bytes(second)) << name;
         EXPECT_EQ(Plain(dumped), Plain(Dump(second))) << name;
     }
-    EXPECT_TRUE(Messages().empty()) << Messages()[0];
+    EXPECT_TRUE(ConsoleCapture::Lines().empty()) << ConsoleCapture::Lines()[0];
     // The object core's own class, the scene graph and the test classes at least.
     EXPECT_GE(built, 5);
 }
@@ -146,7 +146,7 @@ TEST_F(DataBuilder, DescriptionsNameObjectsFreelyAndLeaveOutWhatIsDefault)
       ]
     })";
     dynamic_array<uint8_t> image;
-    ASSERT_TRUE(Build(text, image)) << (Messages().empty() ? "" : Messages()[0]);
+    ASSERT_TRUE(Build(text, image)) << ConsoleCapture::First();
     const OrderedJSON dumped = Dump(image);
     const OrderedJSON& objects = dumped["objects"];
     ASSERT_EQ(3u, objects.size());
@@ -213,12 +213,12 @@ TEST_F(DataBuilder, ErrorsNameTheDescriptionTheObjectAndTheField)
     };
     for (const auto& c : cases)
     {
-        ClearMessages();
+        ConsoleCapture::Clear();
         dynamic_array<uint8_t> image;
         EXPECT_FALSE(Build(c.text, image)) << c.text;
         EXPECT_TRUE(image.empty()) << c.text;
-        ASSERT_EQ(1u, Messages().size()) << c.text;
-        EXPECT_NE(std::string::npos, Messages()[0].find(c.message)) << Messages()[0];
+        ASSERT_EQ(1u, ConsoleCapture::Lines().size()) << c.text;
+        EXPECT_NE(std::string::npos, ConsoleCapture::Lines()[0].find(c.message)) << ConsoleCapture::Lines()[0];
     }
 }
 
@@ -227,8 +227,9 @@ TEST_F(DataBuilder, DumpRefusesWhatItCannotReadBack)
     OrderedJSON description;
     const uint8_t garbage[40] = {0, 0, 0, 8, 0, 0, 0, 40, 0, 0, 0, 1};
     EXPECT_FALSE(DumpSerializedFileImage(garbage, sizeof(garbage), "garbage.assets", description));
-    ASSERT_EQ(1u, Messages().size());
-    EXPECT_NE(std::string::npos, Messages()[0].find("garbage.assets: not a serialized file this engine reads"));
+    ASSERT_EQ(1u, ConsoleCapture::Lines().size());
+    EXPECT_NE(std::string::npos,
+              ConsoleCapture::First().find("garbage.assets: not a serialized file this engine reads"));
 
     // A class that is not part of this program cannot be dumped: its object would silently go missing.
     dynamic_array<uint8_t> image;
@@ -238,12 +239,11 @@ TEST_F(DataBuilder, DumpRefusesWhatItCannotReadBack)
     const size_t classOffset = tableStart + 20 + 16;
     ASSERT_EQ(ClassID(EditorExtension), image[classOffset]);
     image[classOffset] = ClassID(MeshRenderer);
-    ClearMessages();
+    ConsoleCapture::Clear();
     EXPECT_FALSE(DumpSerializedFileImage(image.data(), image.size(), "odd.assets", description));
-    ASSERT_EQ(1u, Messages().size());
-    EXPECT_NE(std::string::npos,
-              Messages()[0].find("odd.assets: the object with path ID 2 is of class 23, which is not part of this "
-                                 "program"))
-        << Messages()[0];
+    ASSERT_EQ(1u, ConsoleCapture::Lines().size());
+    EXPECT_NE(std::string::npos, ConsoleCapture::First().find("odd.assets: the object with path ID 2 is of class 23, "
+                                                              "which is not part of this program"))
+        << ConsoleCapture::First();
 
 }
