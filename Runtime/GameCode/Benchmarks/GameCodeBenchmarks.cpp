@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManager.h"
@@ -14,6 +13,7 @@
 #include "Runtime/GameManagers/ManagerContext.h"
 #include "Runtime/GameObjects/GameObjectClasses.h"
 #include "Runtime/GameObjects/Transform.h"
+#include "Runtime/Testing/ObjectCoreSetup.h"
 #include "Runtime/Time/TimeManager.h"
 
 namespace
@@ -59,10 +59,7 @@ void StartEngine()
     RegisterGameObjectClasses();
     RegisterGameCodeClasses();
     RegisterClassCallbacks(ClassID(CountingBehaviour), &CountingBehaviour::RegisterClass, nullptr, nullptr, nullptr);
-    InitializeAllClasses();
-    CreateMessageHandler();
-    CallInitializeClassCallbacks();
-    InitializeMessageHandlers();
+    InitializeClassesAndMessages();
     GetManagerContext().InitializeClassIDs();
     SetManagerPtrInContext(ManagerContext::kTimeManager, NewObjectFromCode<TimeManager>());
     SetManagerPtrInContext(ManagerContext::kDelayedCallManager, NewObjectFromCode<DelayedCallManager>());

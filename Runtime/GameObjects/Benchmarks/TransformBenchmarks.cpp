@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GameObjects/GameObject.h"
 #include "Runtime/GameObjects/GameObjectClasses.h"
 #include "Runtime/GameObjects/Transform.h"
+#include "Runtime/Testing/ObjectCoreSetup.h"
 
 namespace
 {
@@ -33,10 +33,7 @@ void StartEngineCore()
     started = true;
     InitializeObjectCore();
     RegisterGameObjectClasses();
-    InitializeAllClasses();
-    CreateMessageHandler();
-    CallInitializeClassCallbacks();
-    InitializeMessageHandlers();
+    InitializeClassesAndMessages();
 }
 
 Transform* MakeNode(Transform* parent, int index)

@@ -8,30 +8,21 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GameObjects/GameObject.h"
 #include "Runtime/GameObjects/GameObjectClasses.h"
 #include "Runtime/GameObjects/Transform.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Testing/ConsoleCapture.h"
+#include "Runtime/Testing/FuzzSupport.h"
+#include "Runtime/Testing/ObjectCoreSetup.h"
 
 namespace
 {
-int Silence(int, const char*, va_list)
-{
-    return 0;
-}
-
 void Start()
 {
-    SetConsolePrintHook(Silence);
+    SilenceConsole();
     InitializeObjectCore();
     RegisterGameObjectClasses();
-    InitializeAllClasses();
-    CreateMessageHandler();
-    CallInitializeClassCallbacks();
-    InitializeMessageHandlers();
+    InitializeClassesAndMessages();
 }
 
 template <class T> T* MakeWithID(int instanceID)
@@ -54,15 +45,6 @@ Transform* MakeNode(const char* name, Transform* parent, int instanceID)
     return t;
 }
 
-void ReadInto(Object& object, const uint8_t* data, size_t size)
-{
-    std::vector<uint8_t> bytes(data, data + size);
-    MemoryCacheReader source(bytes);
-    BinaryReadTransfer transfer;
-    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
-    object.VirtualRedirectTransfer(transfer);
-    transfer.GetCachedReader().End();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -83,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     GameObject* go = MakeWithID<GameObject>(14);
     Transform* transform = MakeWithID<Transform>(16);
-    ReadInto(*go, data + 1, split - 1);
-    ReadInto(*transform, data + split, size - split);
+    ReadObjectFields(*go, data + 1, split - 1);
+    ReadObjectFields(*transform, data + split, size - split);
 
     // The loading order: repairs first, then the awake calls.
     transform->CheckConsistency();

@@ -11,7 +11,6 @@
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GameManagers/GameManager.h"
 #include "Runtime/GameManagers/GameManagerLoading.h"
 #include "Runtime/GameManagers/ManagerContext.h"
@@ -20,35 +19,25 @@
 #include "Runtime/Resources/ResourceManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/SerializedFile/SerializedFile.h"
+#include "Runtime/Testing/ByteBuilder.h"
+#include "Runtime/Testing/ConsoleCapture.h"
+#include "Runtime/Testing/ObjectCoreSetup.h"
 
 namespace
 {
-int Silence(int, const char*, va_list)
-{
-    return 0;
-}
-
 void SetUpOnce()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    SetConsolePrintHook(Silence);
+    SilenceConsole();
     InitializeObjectCore();
     RegisterGameManagerBaseClasses();
     TagManager::RegisterClass();
     ResourceManager::RegisterClass();
     BuildClassDerivationMatrix();
     GetManagerContext().InitializeClassIDs();
-}
-
-void DestroyEverything()
-{
-    std::vector<Object*> remaining;
-    Object::FindObjectsOfDerivedClass(ClassID(Object), &remaining, false);
-    for (Object* object : remaining)
-        DestroySingleObject(object);
 }
 
 void FuzzObjectData(Object& object, const uint8_t* data, size_t size)
@@ -62,43 +51,27 @@ void FuzzObjectData(Object& object, const uint8_t* data, size_t size)
     ReadObjectFromVector(&object, written);
 }
 
-void PutBigEndian(std::vector<uint8_t>& out, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));
-}
-
-void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
-}
-
 // A current-format file whose path IDs 1 and 2 are a tag manager and a resource manager holding the given bytes.
 std::vector<uint8_t> ComposeManagerFile(const uint8_t* data, size_t size)
 {
     const size_t half = size / 2;
-    std::vector<uint8_t> metadata;
-    for (const char* c = "4.3.4f1"; *c; ++c)
-        metadata.push_back(uint8_t(*c));
-    metadata.push_back(0);
-    PutLittleEndian(metadata, 9); // target platform
-    PutLittleEndian(metadata, 0); // type trees
-    PutLittleEndian(metadata, 0); // short path IDs
-    PutLittleEndian(metadata, 2);
+    Bytes table;
+    table.text("4.3.4f1").u8(0);
+    table.u32(9); // target platform
+    table.u32(0); // type trees
+    table.u32(0); // short path IDs
+    table.u32(2);
     const uint32_t starts[2] = {0, uint32_t((half + 3) & ~size_t(3))};
     const uint32_t sizes[2] = {uint32_t(half), uint32_t(size - half)};
     const uint32_t classes[2] = {ClassID(TagManager), ClassID(ResourceManager)};
     for (int i = 0; i < 2; ++i)
     {
-        PutLittleEndian(metadata, uint32_t(i + 1));
-        PutLittleEndian(metadata, starts[i]);
-        PutLittleEndian(metadata, sizes[i]);
-        PutLittleEndian(metadata, classes[i]);
-        PutLittleEndian(metadata, classes[i]); // 16-bit class ID, then 16-bit destroyed flag 0
+        table.u32(uint32_t(i + 1)).u32(starts[i]).u32(sizes[i]).u32(classes[i]);
+        table.u32(classes[i]); // 16-bit class ID, then 16-bit destroyed flag 0
     }
-    PutLittleEndian(metadata, 0); // externals
-    metadata.push_back(0);        // trailing string
+    table.u32(0); // externals
+    table.u8(0);  // trailing string
+    const std::vector<uint8_t>& metadata = table.data;
 
     const size_t dataOffset = (20 + metadata.size() + 15) & ~size_t(15);
     std::vector<uint8_t> file(dataOffset, 0);
@@ -106,10 +79,7 @@ std::vector<uint8_t> ComposeManagerFile(const uint8_t* data, size_t size)
     file.insert(file.end(), data, data + half);
     file.resize(dataOffset + starts[1], 0);
     file.insert(file.end(), data + half, data + size);
-    PutBigEndian(file, 0, uint32_t(metadata.size()));
-    PutBigEndian(file, 4, uint32_t(file.size()));
-    PutBigEndian(file, 8, 9);
-    PutBigEndian(file, 12, uint32_t(dataOffset));
+    StoreFileHeader(file, uint32_t(metadata.size()), uint32_t(file.size()), 9, uint32_t(dataOffset));
     return file;
 }
 
@@ -146,7 +116,7 @@ void FuzzFile(const uint8_t* data, size_t size)
             manager.IntegrateAllThreadedObjects();
         }
     }
-    DestroyEverything();
+    DestroyAllObjects();
     ResetManagerContext();
     GetManagerContext().InitializeClassIDs();
     CleanupPersistentManager();

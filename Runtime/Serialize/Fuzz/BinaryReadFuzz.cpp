@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 
 namespace
 {
@@ -75,11 +75,6 @@ void Everything::Transfer(TransferFunction& transfer)
     transfer.TransferTypelessData(size, blob.data());
 }
 
-int Silent(int, const char*, va_list)
-{
-    return 0;
-}
-
 void ReadFrom(CacheReaderBase& source, size_t start, size_t size)
 {
     Everything value;
@@ -92,7 +87,7 @@ void ReadFrom(CacheReaderBase& source, size_t start, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SetConsolePrintHook(&Silent);
+    SilenceConsole();
     if (size < 2)
         return 0;
     // The first two bytes choose the object's start and a slack at its end; the rest is the source.

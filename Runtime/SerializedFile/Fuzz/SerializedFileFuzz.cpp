@@ -10,12 +10,13 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/SerializedFile/SerializedFile.h"
+#include "Runtime/Testing/ByteBuilder.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 
 enum
 {
@@ -50,18 +51,13 @@ IMPLEMENT_OBJECT_SERIALIZE(FuzzAsset)
 
 namespace
 {
-int Silence(int, const char*, va_list)
-{
-    return 0;
-}
-
 void SetUpOnce()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    SetConsolePrintHook(&Silence);
+    SilenceConsole();
     InitializeObjectCore();
     FuzzAsset::RegisterClass();
     RegisterUnbuiltEngineClasses();
@@ -77,12 +73,7 @@ std::vector<uint8_t> MakeFile(const uint8_t* data, size_t size)
     const size_t rest = size - 2;
     const size_t metadataSize = std::min<size_t>(rest, size_t(data[1]) * 4);
     std::vector<uint8_t> file(20, 0);
-    const uint32_t fields[4] = {uint32_t(metadataSize), uint32_t(20 + rest), 9, uint32_t(20 + metadataSize)};
-    for (int i = 0; i < 4; ++i)
-    {
-        for (int b = 0; b < 4; ++b)
-            file[size_t(i * 4 + b)] = uint8_t(fields[i] >> (24 - 8 * b));
-    }
+    StoreFileHeader(file, uint32_t(metadataSize), uint32_t(20 + rest), 9, uint32_t(20 + metadataSize));
     file.insert(file.end(), data + 2, data + size);
     return file;
 }

@@ -4,23 +4,18 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Settings/BuildSettings.h"
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/QualitySettings.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 
 namespace
 {
-int Silent(int, const char*, va_list)
-{
-    return 0;
-}
-
 void Setup()
 {
-    SetConsolePrintHook(&Silent);
+    SilenceConsole();
     InitializeObjectCore();
     RegisterGameManagerBaseClasses();
     InputManager::RegisterClass();

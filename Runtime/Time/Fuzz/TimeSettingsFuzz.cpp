@@ -6,10 +6,9 @@
 #include <cstdint>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GameManagers/ManagerContext.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Testing/ConsoleCapture.h"
+#include "Runtime/Testing/FuzzSupport.h"
 #include "Runtime/Time/TimeManager.h"
 
 namespace
@@ -21,14 +20,9 @@ double FakeClock()
     return gClock;
 }
 
-int Silence(int, const char*, va_list)
-{
-    return 0;
-}
-
 void Start()
 {
-    SetConsolePrintHook(Silence);
+    SilenceConsole();
     TimeManager::SetClock(FakeClock);
     InitializeObjectCore();
     RegisterTimeManagerClasses();
@@ -53,13 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     gClock = 0.0;
     TimeManager* time = NewObjectFromCode<TimeManager>();
-    {
-        MemoryCacheReader source(data, kSettingsSize);
-        BinaryReadTransfer transfer(0);
-        transfer.GetCachedReader().InitRead(source, 0, kSettingsSize);
-        time->VirtualRedirectTransfer(transfer);
-        transfer.GetCachedReader().End();
-    }
+    ReadObjectFields(*time, data, kSettingsSize);
     time->CheckConsistency();
     time->AwakeAfterLoad(kAwakeLoadedFromFile);
 

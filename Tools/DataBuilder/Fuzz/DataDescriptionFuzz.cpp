@@ -5,17 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 #include "Tools/DataBuilder/BuilderClasses.h"
 #include "Tools/DataBuilder/DataBuilder.h"
-
-namespace
-{
-int Silence(int, const char*, va_list)
-{
-    return 0;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -23,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ready)
     {
         ready = true;
-        SetConsolePrintHook(&Silence);
+        SilenceConsole();
         RegisterDataBuilderClasses();
     }
     dynamic_array<uint8_t> image;
