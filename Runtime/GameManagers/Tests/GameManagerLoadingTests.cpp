@@ -9,6 +9,7 @@
 #include "Runtime/Containers/CallbackArray.h"
 #include "Runtime/GameManagers/ManagerContext.h"
 #include "Runtime/GameManagers/TagManager.h"
+#include "Runtime/GameManagers/Tests/ManagerFileTest.h"
 #include "Runtime/GameManagers/Tests/ManagerStandIns.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/Tests/PersistenceTestSupport.h"
@@ -31,32 +32,9 @@ enum Content
     kAll = (1 << 7) - 1,
 };
 
-class GameManagerLoadingTest : public PersistenceTest
+class GameManagerLoadingTest : public ManagerFileTest
 {
 protected:
-    void RegisterMoreClasses() override
-    {
-        AwakeLog().clear();
-        ResetManagerContext();
-        CleanupTagManagerTables();
-        RegisterGameManagerBaseClasses();
-        TagManager::RegisterClass();
-        RegisterManagerStandIns();
-    }
-
-    void SetUp() override
-    {
-        PersistenceTest::SetUp();
-        GetManagerContext().InitializeClassIDs();
-    }
-
-    void TearDown() override
-    {
-        PersistenceTest::TearDown();
-        ResetManagerContext();
-        CleanupTagManagerTables();
-    }
-
     // Writes "mainData" with the managers named by `content`, in class-ID order of path IDs as a build would.
     void WriteMainData(int content)
     {

@@ -6,6 +6,7 @@
 #include "Runtime/GameManagers/GameManagerLoading.h"
 #include "Runtime/GameManagers/ManagerContext.h"
 #include "Runtime/GameManagers/TagManager.h"
+#include "Runtime/GameManagers/Tests/ManagerFileTest.h"
 #include "Runtime/GameManagers/Tests/ManagerStandIns.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/Tests/PersistenceTestSupport.h"
@@ -36,31 +37,10 @@ const char* const kMainData = R"({
   ]
 })";
 
-class BuilderMainDataTest : public PersistenceTest
+class BuilderMainDataTest : public ManagerFileTest
 {
 protected:
-    void RegisterMoreClasses() override
-    {
-        AwakeLog().clear();
-        ResetManagerContext();
-        CleanupTagManagerTables();
-        RegisterManagerStandIns();
-        TagManager::RegisterClass();
-        ResourceManager::RegisterClass();
-    }
-
-    void SetUp() override
-    {
-        PersistenceTest::SetUp();
-        GetManagerContext().InitializeClassIDs();
-    }
-
-    void TearDown() override
-    {
-        PersistenceTest::TearDown();
-        ResetManagerContext();
-        CleanupTagManagerTables();
-    }
+    void RegisterMoreManagerClasses() override { ResourceManager::RegisterClass(); }
 };
 } // namespace
 
