@@ -44,17 +44,17 @@ Transform* MakeNode(const char* name, Transform* parent, int instanceID)
         t->SetParent(parent);
     return t;
 }
-
 } // namespace
+
+// The engine is set up once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Start();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool started = false;
-    if (!started)
-    {
-        Start();
-        started = true;
-    }
     if (size < 1)
         return 0;
     const size_t split = 1 + (size - 1) * data[0] / 255;

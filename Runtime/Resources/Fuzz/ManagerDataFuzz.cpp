@@ -25,12 +25,8 @@
 
 namespace
 {
-void SetUpOnce()
+void SetUp()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     SilenceConsole();
     InitializeObjectCore();
     RegisterGameManagerBaseClasses();
@@ -123,9 +119,15 @@ void FuzzFile(const uint8_t* data, size_t size)
 }
 } // namespace
 
+// The engine is set up once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    SetUp();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SetUpOnce();
     if (size == 0)
         return 0;
     const uint8_t mode = data[0];

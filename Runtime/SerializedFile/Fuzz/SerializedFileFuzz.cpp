@@ -51,12 +51,8 @@ IMPLEMENT_OBJECT_SERIALIZE(FuzzAsset)
 
 namespace
 {
-void SetUpOnce()
+void SetUp()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     SilenceConsole();
     InitializeObjectCore();
     FuzzAsset::RegisterClass();
@@ -79,9 +75,15 @@ std::vector<uint8_t> MakeFile(const uint8_t* data, size_t size)
 }
 } // namespace
 
+// The engine is set up once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    SetUp();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    SetUpOnce();
     const std::vector<uint8_t> bytes = MakeFile(data, size);
     // Held as blocks of the memory-file size, as the persistent manager holds downloaded files.
     const size_t blockSize = 102400;

@@ -38,10 +38,15 @@ void ReadInto(const dynamic_array<uint8_t>& data, UseFunction use)
 }
 } // namespace
 
+// The engine is set up once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
-    static bool ready = (Setup(), true);
-    (void)ready;
     if (size == 0)
         return 0;
     // The first byte picks the manager; the rest is its object data.

@@ -34,14 +34,15 @@ const size_t kSettingsSize = 12;
 const int kMaxFrames = 8;
 } // namespace
 
+// The engine is set up once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Start();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool started = false;
-    if (!started)
-    {
-        Start();
-        started = true;
-    }
     if (size < kSettingsSize)
         return 0;
 

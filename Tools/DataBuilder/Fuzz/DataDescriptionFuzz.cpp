@@ -9,15 +9,16 @@
 #include "Tools/DataBuilder/BuilderClasses.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
+// The builder's classes are registered once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    SilenceConsole();
+    RegisterDataBuilderClasses();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool ready = false;
-    if (!ready)
-    {
-        ready = true;
-        SilenceConsole();
-        RegisterDataBuilderClasses();
-    }
     dynamic_array<uint8_t> image;
     if (!BuildSerializedFileFromText(std::string(reinterpret_cast<const char*>(data), size), "fuzz.json", image))
         return 0;
