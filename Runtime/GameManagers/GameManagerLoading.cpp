@@ -207,8 +207,7 @@ void CollectLevelGameManagerIDs(std::vector<int>& instanceIDs)
 {
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
     {
-        Object* manager = GetManagerPtrFromContext(slot);
-        if (manager != nullptr && manager->IsDerivedFrom(ClassID(LevelGameManager)))
+        if (Object* manager = GetManagerPtrFromContextOfClass(slot, ClassID(LevelGameManager)))
             instanceIDs.push_back(manager->GetInstanceID());
     }
 }

@@ -52,6 +52,12 @@ Object* GetManagerPtrFromContext(int slot)
     return gContext.m_Managers[slot];
 }
 
+Object* GetManagerPtrFromContextOfClass(int slot, int classID)
+{
+    Object* manager = GetManagerPtrFromContext(slot);
+    return manager != nullptr && manager->IsDerivedFrom(classID) ? manager : nullptr;
+}
+
 Object* GetManagerInterfaceFromContext(int slot)
 {
     return GetManagerPtrFromContext(slot);

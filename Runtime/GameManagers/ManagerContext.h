@@ -61,6 +61,9 @@ ManagerContext& GetManagerContext();
 Object* GetManagerFromContext(int slot);
 // The manager, or null when the slot is empty or out of range.
 Object* GetManagerPtrFromContext(int slot);
+// The manager, or null when the slot is empty, out of range, or holds an object that is not of the class (or of a
+// class derived from it): the checked lookup behind each manager's own getter.
+Object* GetManagerPtrFromContextOfClass(int slot, int classID);
 Object* GetManagerInterfaceFromContext(int slot);
 // Ignores a slot out of range.
 void SetManagerPtrInContext(int slot, Object* manager);

@@ -154,10 +154,8 @@ void TagManager::RegisterLayer(uint32_t layer, const std::string& name)
 
 void TagManager::RegisterDefaultTagsAndLayers()
 {
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kTagManager);
-    RegisterDefaultTagsAndLayersFor(manager != nullptr && manager->IsDerivedFrom(ClassID(TagManager))
-                                        ? static_cast<TagManager*>(manager)
-                                        : nullptr);
+    RegisterDefaultTagsAndLayersFor(static_cast<TagManager*>(
+        GetManagerPtrFromContextOfClass(ManagerContext::kTagManager, ClassID(TagManager))));
 }
 
 void TagManager::RegisterDefaultTagsAndLayersFor(TagManager* manager)

@@ -203,9 +203,8 @@ InputManager& GetInputManager()
 
 InputManager* GetInputManagerPtr()
 {
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kInputManager);
-    return manager != nullptr && manager->IsDerivedFrom(ClassID(InputManager)) ? static_cast<InputManager*>(manager)
-                                                                               : nullptr;
+    return static_cast<InputManager*>(
+        GetManagerPtrFromContextOfClass(ManagerContext::kInputManager, ClassID(InputManager)));
 }
 
 void RegisterInputClasses()

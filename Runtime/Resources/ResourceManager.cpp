@@ -24,10 +24,8 @@ bool DependencyLess(const ResourceManager_Dependency& a, const ResourceManager_D
 
 ResourceManager* GetResourceManager()
 {
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kResourceManager);
-    if (manager == nullptr || !manager->IsDerivedFrom(ClassID(ResourceManager)))
-        return nullptr;
-    return static_cast<ResourceManager*>(manager);
+    return static_cast<ResourceManager*>(
+        GetManagerPtrFromContextOfClass(ManagerContext::kResourceManager, ClassID(ResourceManager)));
 }
 
 ResourceManager::range ResourceManager::GetPathRange(const std::string& path) const

@@ -98,9 +98,8 @@ BuildSettings& GetBuildSettings()
 
 BuildSettings* GetBuildSettingsPtr()
 {
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kBuildSettings);
-    return manager != nullptr && manager->IsDerivedFrom(ClassID(BuildSettings)) ? static_cast<BuildSettings*>(manager)
-                                                                                : nullptr;
+    return static_cast<BuildSettings*>(
+        GetManagerPtrFromContextOfClass(ManagerContext::kBuildSettings, ClassID(BuildSettings)));
 }
 
 int GetLevelCount()

@@ -218,8 +218,6 @@ PlayerSettings& GetPlayerSettings()
 
 PlayerSettings* GetPlayerSettingsPtr()
 {
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
-    return manager != nullptr && manager->IsDerivedFrom(ClassID(PlayerSettings))
-               ? static_cast<PlayerSettings*>(manager)
-               : nullptr;
+    return static_cast<PlayerSettings*>(
+        GetManagerPtrFromContextOfClass(ManagerContext::kPlayerSettings, ClassID(PlayerSettings)));
 }

@@ -223,8 +223,6 @@ QualitySettings& GetQualitySettings()
 
 QualitySettings* GetQualitySettingsPtr()
 {
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kQualitySettings);
-    return manager != nullptr && manager->IsDerivedFrom(ClassID(QualitySettings))
-               ? static_cast<QualitySettings*>(manager)
-               : nullptr;
+    return static_cast<QualitySettings*>(
+        GetManagerPtrFromContextOfClass(ManagerContext::kQualitySettings, ClassID(QualitySettings)));
 }

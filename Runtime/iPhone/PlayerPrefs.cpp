@@ -7,6 +7,7 @@
 #include "Runtime/Containers/RegistrationTables.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
+#include "Runtime/Core/Utilities/Word.h"
 #include "Runtime/Files/DataPaths.h"
 #include "Runtime/Files/PathNameUtility.h"
 
@@ -121,17 +122,12 @@ void Sync()
 
 bool GetBool(const std::string& key, bool defaultValue)
 {
-    std::string value = GetString(key, std::string());
-    if (value == "yes")
-        return true;
-    if (value == "no")
-        return false;
-    return defaultValue;
+    return YesNoToBool(GetString(key, std::string()), defaultValue);
 }
 
 void SetBool(const std::string& key, bool value)
 {
-    SetString(key, value ? "yes" : "no");
+    SetString(key, BoolToYesNo(value));
 }
 
 std::string GetStorageFilePath()

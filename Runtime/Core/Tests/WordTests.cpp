@@ -97,3 +97,16 @@ TEST(Word, ParseNumericVersionTable)
     EXPECT_LT(ParseNumericVersion("4.3.4b12"), ParseNumericVersion("4.3.4f1"));
     EXPECT_LT(ParseNumericVersion("4.3.4f1"), ParseNumericVersion("10.0.0f1"));
 }
+
+TEST(Word, YesNoValues)
+{
+    EXPECT_TRUE(YesNoToBool("yes", false));
+    EXPECT_FALSE(YesNoToBool("no", true));
+    for (const char* other : {"", "YES", "No", "true", "1", "yes "})
+    {
+        EXPECT_TRUE(YesNoToBool(other, true)) << other;
+        EXPECT_FALSE(YesNoToBool(other, false)) << other;
+    }
+    EXPECT_STREQ("yes", BoolToYesNo(true));
+    EXPECT_STREQ("no", BoolToYesNo(false));
+}

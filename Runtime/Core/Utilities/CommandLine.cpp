@@ -82,11 +82,7 @@ bool GetBoolSetting(const std::string& key, bool defaultValue)
     std::string value;
     if (g_BoolSettingStore == nullptr || !g_BoolSettingStore->GetString(key, value))
         return defaultValue;
-    if (value == "yes")
-        return true;
-    if (value == "no")
-        return false;
-    return defaultValue;
+    return YesNoToBool(value, defaultValue);
 }
 
 void SetBoolSetting(const std::string& key, bool value)
@@ -96,5 +92,5 @@ void SetBoolSetting(const std::string& key, bool value)
         ErrorString("SetBoolSetting: no preferences store is installed; setting \"" + key + "\" not kept");
         return;
     }
-    g_BoolSettingStore->SetString(key, value ? "yes" : "no");
+    g_BoolSettingStore->SetString(key, BoolToYesNo(value));
 }

@@ -172,6 +172,15 @@ bool HexStringToBytes(const char* text, size_t count, void* out)
     return true;
 }
 
+bool YesNoToBool(const std::string& value, bool defaultValue)
+{
+    if (value == "yes")
+        return true;
+    if (value == "no")
+        return false;
+    return defaultValue;
+}
+
 uint32_t ParseNumericVersion(const char* text)
 {
     if (text == nullptr || *text == '\0')

@@ -1,5 +1,5 @@
 // Text helpers used across the engine: ASCII case-insensitive comparison, prefixes, formatting, splitting,
-// number parsing and printing, hexadecimal conversion and packed version numbers.
+// number parsing and printing, hexadecimal conversion, yes/no values and packed version numbers.
 #pragma once
 
 #include <cstdarg>
@@ -37,6 +37,11 @@ float StringToFloat(const char* text, int* consumed = nullptr);
 std::string BytesToHexString(const void* bytes, size_t count);
 // Reads count pairs of [0-9a-f]; false (and out untouched past the failure) when a character is not a hex digit.
 bool HexStringToBytes(const char* text, size_t count, void* out);
+
+// "yes" is true, "no" is false, anything else (a missing value, "YES") is the default: how yes/no settings and
+// preferences are stored.
+bool YesNoToBool(const std::string& value, bool defaultValue);
+inline const char* BoolToYesNo(bool value) { return value ? "yes" : "no"; }
 
 // Packs "major[.minor[.patch[letter[revision]]]]" into binary-coded decimal fields ("4.3.4f1" -> 0x04348001).
 uint32_t ParseNumericVersion(const char* text);

@@ -87,6 +87,18 @@ TEST_F(GameManagerLoadingTest, ContextSlotsKnowTheirClasses)
     EXPECT_TRUE(IsWorldPlaying());
 }
 
+TEST_F(GameManagerLoadingTest, CheckedLookupGivesTheSlotsManagerOnlyWhenOfTheClass)
+{
+    TagManager* tags = NewObjectFromCode<TagManager>();
+    SetManagerPtrInContext(ManagerContext::kTagManager, tags);
+    EXPECT_EQ(tags, GetManagerPtrFromContextOfClass(ManagerContext::kTagManager, ClassID(TagManager)));
+    EXPECT_EQ(tags, GetManagerPtrFromContextOfClass(ManagerContext::kTagManager, ClassID(GlobalGameManager)));
+    EXPECT_EQ(nullptr, GetManagerPtrFromContextOfClass(ManagerContext::kTagManager, ClassID(LevelGameManager)));
+    EXPECT_EQ(nullptr, GetManagerPtrFromContextOfClass(ManagerContext::kInputManager, ClassID(InputManager)));
+    EXPECT_EQ(nullptr, GetManagerPtrFromContextOfClass(22, ClassID(TagManager)));
+    EXPECT_EQ(nullptr, GetManagerPtrFromContextOfClass(-1, ClassID(TagManager)));
+}
+
 TEST_F(GameManagerLoadingTest, MainDataLoadsThePreloadManagersFirstInTheirOrder)
 {
     WriteMainData(kAll);
