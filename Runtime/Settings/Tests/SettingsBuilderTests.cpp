@@ -12,26 +12,18 @@
 #include "Runtime/Settings/PlayerSettings.h"
 #include "Runtime/Settings/QualitySettings.h"
 #include "Runtime/Settings/SettingsClasses.h"
-#include "Runtime/Testing/ConsoleCapture.h"
+#include "Runtime/Testing/BuilderRoundTrip.h"
 #include "Runtime/iPhone/PlayerPrefs.h"
 #include "Tools/DataBuilder/BuilderClasses.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
 namespace
 {
-std::vector<uint8_t> Bytes(const dynamic_array<uint8_t>& image)
-{
-    return std::vector<uint8_t>(image.begin(), image.end());
-}
-
-nlohmann::json Plain(const OrderedJSON& value)
-{
-    return nlohmann::json::parse(value.dump());
-}
-
-class SettingsBuilder : public ::testing::Test
+class SettingsBuilder : public BuilderRoundTripTest
 {
 protected:
+    SettingsBuilder() : BuilderRoundTripTest("settings.assets", 900000) {}
+
     static void SetUpTestSuite()
     {
         // The areas register their classes before the builder initialises the registry, as the player does.
@@ -42,63 +34,14 @@ protected:
 
     void SetUp() override
     {
-        ConsoleCapture::Start();
+        BuilderRoundTripTest::SetUp();
         PlayerPrefs::DeleteAll();
     }
     void TearDown() override
     {
-        for (Object* object : m_Read)
-            DestroySingleObject(object);
+        DestroyReadObjects();
         PlayerPrefs::DeleteAll();
-        ConsoleCapture::Stop();
-    }
-
-    static std::string FirstMessage() { return ConsoleCapture::First(); }
-
-    // Builds the description of one object of the class, checks that its dump builds back to the same bytes and
-    // dumps to the same description, and returns the file.
-    dynamic_array<uint8_t> BuildAndCheck(const std::string& className, const OrderedJSON& fields,
-                                         OrderedJSON* dumpedFields = nullptr)
-    {
-        OrderedJSON description = {{"objects", {{{"class", className}, {"pathID", 1}, {"fields", fields}}}}};
-        dynamic_array<uint8_t> image;
-        EXPECT_TRUE(BuildSerializedFile(description, className, image)) << FirstMessage();
-        OrderedJSON dumped;
-        EXPECT_TRUE(DumpSerializedFileImage(image.data(), image.size(), className, dumped)) << FirstMessage();
-        if (dumped.is_null() || dumped["objects"].size() != 1)
-        {
-            ADD_FAILURE() << className << ": the dump holds no object";
-            return image;
-        }
-        dynamic_array<uint8_t> again;
-        EXPECT_TRUE(BuildSerializedFile(dumped, className, again)) << FirstMessage();
-        EXPECT_EQ(Bytes(image), Bytes(again)) << className;
-        OrderedJSON dumpedAgain;
-        EXPECT_TRUE(DumpSerializedFileImage(again.data(), again.size(), className, dumpedAgain));
-        EXPECT_EQ(Plain(dumped), Plain(dumpedAgain)) << className;
-        if (dumpedFields != nullptr)
-            *dumpedFields = dumped["objects"][0]["fields"];
-        return image;
-    }
-
-    // Reads object 1 of the file the way the loader does: read, consistency check, after-load hook.
-    template<class T>
-    T* ReadBack(dynamic_array<uint8_t>& image)
-    {
-        SerializedFile file;
-        uint8_t* block = image.data();
-        EXPECT_TRUE(file.InitializeMemoryBlocks("settings.assets", &block, image.size(), 0, 0));
-        Object* object = nullptr;
-        file.ReadObject(1, 900000 + 2 * int(m_Read.size()), false, false, object);
-        if (object == nullptr || !object->IsDerivedFrom(T::GetClassIDStatic()))
-        {
-            ADD_FAILURE() << "object 1 did not read as " << T::GetClassStringStatic();
-            return nullptr;
-        }
-        m_Read.push_back(object);
-        object->CheckConsistency();
-        object->AwakeAfterLoad(kAwakeLoadedFromFile);
-        return static_cast<T*>(object);
+        BuilderRoundTripTest::TearDown();
     }
 
     // Array elements are given whole in descriptions: an element of the class's default dump with some fields
@@ -112,8 +55,6 @@ protected:
             element[it.key()] = it.value();
         return element;
     }
-
-    std::vector<Object*> m_Read;
 };
 } // namespace
 
