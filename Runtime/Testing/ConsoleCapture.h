@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Utilities/NonCopyable.h"
+
 struct CapturedMessage
 {
     int consoleType;
@@ -15,13 +17,11 @@ struct CapturedMessage
 // While one lives, every console line is recorded instead of printed. The recording is one per process: creating a
 // capture empties it, and ending one removes the console print hook. The queries are static, so helpers can ask
 // without holding the capture; they return copies, taken under the recording's lock.
-class ConsoleCapture
+class ConsoleCapture : public NonCopyable
 {
 public:
     ConsoleCapture();
     ~ConsoleCapture();
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
     // Empties the recording and installs the recording hook; Stop removes the hook (what is recorded stays).
     static void Start();
