@@ -96,9 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     root->SetLocalScale(Vector3f(1, 2, 3));
     transform->SetParent(nullptr);
 
-    std::vector<Object*> everything;
-    Object::FindObjectsOfDerivedClass(ClassID(Object), &everything, false);
-    for (Object* object : everything)
-        DestroySingleObject(object);
+    DestroyAllObjects();
     return 0;
 }
