@@ -171,30 +171,30 @@ void DynamicHeapAllocator::FreeEmptyPool(PoolElement* pool)
 // --- 2. the recent-free cache --------------------------------------------------------------------------------------
 bool DynamicHeapAllocator::PutInCache(void* raw, PoolElement* pool)
 {
-    // Any block serves the requests of its class: a class is the block sizes from its step up to the next.
-    size_t index = PoolBlockSize(raw) / kCacheGranularity - 1;
-    if (index >= size_t(kCacheClassCount))
+    int index = HeapCacheClasses::BlockClass(PoolBlockSize(raw));
+    if (index == HeapCacheClasses::kNone)
         return false;
-    int slot = m_Cache->count[index];
-    if (slot >= kCacheDepth)
+    int count = m_Cache->count[index];
+    if (count >= HeapCacheClasses::kLayout.depth[index])
         return false;
-    m_Cache->entries[index][slot] = CacheEntry{raw, pool};
-    m_Cache->count[index] = static_cast<uint8_t>(slot + 1);
+    m_Cache->entries[HeapCacheClasses::kLayout.base[index] + count] = CacheEntry{raw, pool};
+    m_Cache->count[index] = static_cast<uint8_t>(count + 1);
     return true;
 }
 
 // Gives cached blocks back to their pools: all of them, or those of one pool that is about to be freed.
 void DynamicHeapAllocator::FlushCache(const PoolElement* onlyPool)
 {
-    for (int i = 0; i < kCacheClassCount; ++i)
+    for (int i = 0; i < HeapCacheClasses::kClassCount; ++i)
     {
+        CacheEntry* entries = m_Cache->entries + HeapCacheClasses::kLayout.base[i];
         int kept = 0;
         for (int slot = 0; slot < m_Cache->count[i]; ++slot)
         {
-            CacheEntry entry = m_Cache->entries[i][slot];
+            CacheEntry entry = entries[slot];
             if (onlyPool && entry.pool != onlyPool)
             {
-                m_Cache->entries[i][kept++] = entry;
+                entries[kept++] = entry;
                 continue;
             }
             tlsf_free(entry.pool->tlsf, entry.raw);
@@ -284,23 +284,19 @@ void* DynamicHeapAllocator::AllocateFromPools(PoolElement*& list, size_t size, s
 }
 
 // The common case: a block of the request's class from the recent-free cache.
-inline void* DynamicHeapAllocator::AllocateFromCache(size_t size, int alignment)
+__attribute__((always_inline)) inline void* DynamicHeapAllocator::AllocateFromCache(size_t size, int alignment)
 {
     // Both bounded first, so that the raw need cannot wrap around.
-    if ((size | static_cast<unsigned>(alignment)) > kCacheMaxBlockSize || m_SplitLimit != 0)
+    if ((size | static_cast<unsigned>(alignment)) >= HeapCacheClasses::kLimit || m_SplitLimit != 0)
         return nullptr;
-    size_t need = AllocationHeader::GetRequiredSize(size, alignment);
-    if (need > kCacheMaxBlockSize)
-        return nullptr;
-    // Up to the largest cached block, rounding to a thirty-second never passes the next 16-byte step, so the
-    // request's class is its raw need rounded up to 16.
-    size_t index = (need - 1) / kCacheGranularity;
+    // An uncached size has the class kNone, whose count is always 0.
+    int index = HeapCacheClasses::RequestClass(AllocationHeader::GetRequiredSize(size, alignment));
     CacheTable* cache = m_Cache;
     int count = cache->count[index];
     if (count == 0)
         return nullptr;
     cache->count[index] = static_cast<uint8_t>(count - 1);
-    CacheEntry entry = cache->entries[index][count - 1];
+    CacheEntry entry = cache->entries[HeapCacheClasses::kLayout.base[index] + count - 1];
     ++entry.pool->allocationCount;
     entry.pool->allocatedBytes += size;
     RegisterAllocationData(size, AllocationHeader::kOverhead);
@@ -331,20 +327,24 @@ void* DynamicHeapAllocator::AllocateSlow(size_t size, int alignment)
     size_t rawSize = GetRoundedRequestSize(size, alignment);
     bool small = rawSize < m_SplitLimit;
     PoolElement*& list = small ? m_SmallPools : m_LargePools;
-    // A whole class step for cacheable sizes, so that the block fits its class again when it is freed.
-    size_t poolRequest = rawSize <= kCacheMaxBlockSize ? AlignSize(rawSize, kCacheGranularity) : rawSize;
+    // A cacheable request asks for its class's smallest block, so that the block serves its class again when it
+    // is freed (the rounding above already gives that from 1 KB on; below, it rounds up to 16 bytes).
+    size_t need = AllocationHeader::GetRequiredSize(size, alignment);
+    int index = HeapCacheClasses::RequestClass(need);
+    bool cacheable = index < HeapCacheClasses::kClassCount;
+    size_t poolRequest = cacheable ? HeapCacheClasses::ClassStart(index) : rawSize;
     PoolElement* pool = nullptr;
     void* raw = nullptr;
-    if (rawSize <= kCacheMaxBlockSize && m_SplitLimit != 0)
+    if (cacheable && m_SplitLimit != 0)
     {
         // With a split threshold a cached block of the other list does not serve the request.
-        size_t index = poolRequest / kCacheGranularity - 1;
         int count = m_Cache->count[index];
-        if (count != 0 && m_Cache->entries[index][count - 1].pool->small == small)
+        const CacheEntry* entry = m_Cache->entries + HeapCacheClasses::kLayout.base[index] + count - 1;
+        if (count != 0 && entry->pool->small == small)
         {
             m_Cache->count[index] = static_cast<uint8_t>(count - 1);
-            raw = m_Cache->entries[index][count - 1].raw;
-            pool = m_Cache->entries[index][count - 1].pool;
+            raw = entry->raw;
+            pool = entry->pool;
         }
     }
     if (raw || (raw = AllocateFromPools(list, size, poolRequest, pool)))
@@ -381,27 +381,25 @@ void* DynamicHeapAllocator::AllocateLarge(size_t size, int alignment, size_t raw
 
 // --- 4. freeing ----------------------------------------------------------------------------------------------------
 // The common case: a pool block that goes into the recent-free cache. False (nothing done) for every other case.
-inline bool DynamicHeapAllocator::FreeToCache(void* block)
+__attribute__((always_inline)) inline bool DynamicHeapAllocator::FreeToCache(void* block)
 {
     char* caller = static_cast<char*>(block);
     // The caller's address lies in the same pool as the raw block, so the pool is looked up while the header is
     // still being read.
-    bool unsure;
-    PoolElement* pool = static_cast<PoolElement*>(const_cast<PoolRange*>(m_PoolTable.Find(caller, unsure)));
+    PoolElement* pool = static_cast<PoolElement*>(const_cast<PoolRange*>(m_PoolTable.FindQuick(caller)));
     uint32_t header = AllocationHeader::ReadWord(caller - 4);
     if (!pool || header == kFreedHeader || pool->allocationCount == 1)
         return false;
     char* raw = AllocationHeader::GetRawFromHeader(caller, header);
-    size_t index = PoolBlockSize(raw) / kCacheGranularity - 1;
+    // A block of no class has the class kNone, whose depth is 0.
+    int index = HeapCacheClasses::BlockClass(PoolBlockSize(raw));
     CacheTable* cache = m_Cache;
-    if (index >= size_t(kCacheClassCount))
-        return false;
     int count = cache->count[index];
-    if (count >= kCacheDepth)
+    if (count >= HeapCacheClasses::kLayout.depth[index])
         return false;
     size_t size = header >> 1;
     cache->count[index] = static_cast<uint8_t>(count + 1);
-    cache->entries[index][count] = CacheEntry{raw, pool};
+    cache->entries[HeapCacheClasses::kLayout.base[index] + count] = CacheEntry{raw, pool};
     AllocationHeader::WriteWord(caller - 4, kFreedHeader);
     --pool->allocationCount;
     pool->allocatedBytes -= size;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/HeapCacheClasses.h"
 #include "Runtime/Allocator/PoolAddressTable.h"
 #include "Runtime/Allocator/Tlsf.h"
 #include "Runtime/Threads/Mutex.h"
@@ -53,18 +54,11 @@ private:
         size_t size;
     };
 
-    // Recently freed small blocks, kept in 16-byte size classes so that the next request of that class reuses one
-    // at once (freed blocks are otherwise scattered across the pool and cost cache misses to merge and find again).
-    // A cached block stays allocated in its pool but no longer counts as one of the pool's blocks. The table is
-    // made with the first pool, so that building the allocator allocates nothing; until then m_Cache points at an
-    // empty table that is never written.
-    enum
-    {
-        kCacheGranularity = 16, // fresh blocks for cacheable requests are taken in these steps
-        kCacheMaxBlockSize = 1024,
-        kCacheClassCount = kCacheMaxBlockSize / kCacheGranularity,
-        kCacheDepth = 16,
-    };
+    // Recently freed blocks below 8 KB, kept by size class (HeapCacheClasses.h) so that the next request of that
+    // class reuses one at once (freed blocks are otherwise scattered across the pool and cost cache misses to merge
+    // and find again). A cached block stays allocated in its pool but no longer counts as one of the pool's blocks,
+    // so a pool whose last live block goes is still freed at once. The table is made with the first pool, so that
+    // building the allocator allocates nothing; until then m_Cache points at an empty table that is never written.
     struct CacheEntry
     {
         void* raw;
@@ -72,8 +66,8 @@ private:
     };
     struct CacheTable
     {
-        uint8_t count[kCacheClassCount];
-        CacheEntry entries[kCacheClassCount][kCacheDepth];
+        uint8_t count[HeapCacheClasses::kNone + 1]; // stays 0 from kClassCount on
+        CacheEntry entries[HeapCacheClasses::kLayout.total]; // each class's slots from kLayout.base
     };
 
     // The common cases inline in Allocate and Deallocate; everything else out of line. Apart from the *Locked

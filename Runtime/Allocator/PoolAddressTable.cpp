@@ -32,7 +32,7 @@ PoolAddressTable::~PoolAddressTable()
         LowLevelAllocator::Free(m_Entries);
 }
 
-const PoolRange* PoolAddressTable::FindSlow(const void* at, bool& unsure) const
+const PoolRange* PoolAddressTable::Find(const void* at, bool& unsure) const
 {
     unsure = m_Broken;
     if (m_Broken || !Allocated())

@@ -37,22 +37,21 @@ public:
 
     // The pool that holds the address, or null when none does. unsure is set instead when the table cannot tell
     // (a crowded chunk, or a table that ran out of memory): the caller must search its pools itself.
-    // The common case (the first pool of the chunk's home entry) inline, the rest out of line.
-    const PoolRange* Find(const void* at, bool& unsure) const
+    const PoolRange* Find(const void* at, bool& unsure) const;
+
+    // The common case of Find, inline: the pool when the chunk's home entry names it, else null (which may be
+    // wrong: then ask Find).
+    const PoolRange* FindQuick(const void* at) const
     {
-        // Empty places hold a range of no bytes, and an empty table has one entry with no key, so that the common
-        // case needs no test for either.
+        // Empty places hold a range of no bytes, and an empty table has entries with no key, so that this needs
+        // no test for either.
         uintptr_t key = reinterpret_cast<uintptr_t>(at) >> m_ChunkShift;
         const Entry& home = m_Entries[Slot(key)];
-        if (home.key == key)
-        {
-            unsure = false;
-            if (home.first->Holds(at))
-                return home.first;
-            if (home.second->Holds(at))
-                return home.second;
-        }
-        return FindSlow(at, unsure);
+        if (home.key != key)
+            return nullptr;
+        if (home.first->Holds(at))
+            return home.first;
+        return home.second->Holds(at) ? home.second : nullptr;
     }
 
 private:
@@ -71,7 +70,6 @@ private:
     static inline const PoolRange s_Crowded = {nullptr, 0};
     // The table before the first insert: every key lands on one of its two entries, which have none.
     static inline const Entry s_EmptyTable[2] = {{kNoKey, &s_NoPool, &s_NoPool}, {kNoKey, &s_NoPool, &s_NoPool}};
-    const PoolRange* FindSlow(const void* at, bool& unsure) const;
     size_t Slot(uintptr_t key) const
     {
         return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> m_HashShift);
