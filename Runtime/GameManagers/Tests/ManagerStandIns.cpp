@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
+#include "Runtime/Testing/StandInClass.h"
 
 namespace managertest
 {
@@ -14,15 +15,7 @@ std::vector<std::pair<int, int>>& AwakeLog()
     return log;
 }
 
-#define MANAGER_STAND_IN_IMPLEMENTATION(NAME) \
-    IMPLEMENT_CLASS(NAME) \
-    IMPLEMENT_OBJECT_SERIALIZE(NAME) \
-    template<class TransferFunction> \
-    void NAME::Transfer(TransferFunction& transfer) \
-    { \
-        Super::Transfer(transfer); \
-        TRANSFER(m_Setting); \
-    }
+#define MANAGER_STAND_IN_IMPLEMENTATION(NAME) IMPLEMENT_STAND_IN_CLASS(NAME, TRANSFER(m_Setting);)
 
 MANAGER_STAND_IN_IMPLEMENTATION(PlayerSettings)
 MANAGER_STAND_IN_IMPLEMENTATION(InputManager)

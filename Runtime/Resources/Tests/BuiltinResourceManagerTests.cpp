@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Testing/StandInClass.h"
 
 namespace builtintest
 {
@@ -26,13 +27,7 @@ namespace builtintest
     public: \
         explicit NAME(MemoryLabel label, CreationMode mode = kCreateDefault) : NamedObject(label, mode) {} \
     }; \
-    IMPLEMENT_CLASS(NAME) \
-    IMPLEMENT_OBJECT_SERIALIZE(NAME) \
-    template<class TransferFunction> \
-    void NAME::Transfer(TransferFunction& transfer) \
-    { \
-        Super::Transfer(transfer); \
-    }
+    IMPLEMENT_STAND_IN_CLASS(NAME, )
 
 ASSET_STAND_IN(Font)
 ASSET_STAND_IN(Texture2D)
