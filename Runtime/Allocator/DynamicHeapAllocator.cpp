@@ -278,8 +278,14 @@ void* DynamicHeapAllocator::AllocateFromPools(PoolElement*& list, size_t size, s
         m_PoolTable.Insert(pool); // a table without memory only makes lookups walk the lists
     }
     void* raw = tlsf_malloc(pool->tlsf, rawSize);
-    if (raw)
-        servedBy = pool;
+    if (!raw)
+    {
+        // A pool too small for the request that made it (its control structure takes a few kilobytes) would stay
+        // empty, and every later request of that size would make another one.
+        FreeEmptyPool(pool);
+        return nullptr;
+    }
+    servedBy = pool;
     return raw;
 }
 

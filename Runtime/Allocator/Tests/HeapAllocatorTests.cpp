@@ -1,10 +1,12 @@
 // The two heap allocators with the shared block header: DynamicHeapAllocator and CorvaneDefaultAllocator.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Allocator/CorvaneDefaultAllocator.h"
@@ -156,46 +158,172 @@ TEST(DynamicHeapAllocator, SplitThresholdSeparatesSmallAndLargePoolsAndNewPoolsC
 
 TEST(DynamicHeapAllocator, ReusedBlocksKeepContentsApartAndEveryPoolIsGivenBack)
 {
-    // Small pools and a split threshold, so that freed blocks are reused across classes, pools and both lists.
-    DynamicHeapAllocator heap(32768, 200, false, "test");
-    std::mt19937 random(11);
-    struct Live
+    // Freed blocks are reused across size classes, pools and both lists; sizes reach past the recent-free cache.
+    const struct
     {
-        unsigned char* block;
-        size_t size;
-        unsigned char fill;
+        uint32_t poolSize;
+        size_t splitThreshold;
+    } configs[] = {
+        {32768, 200},   // two lists: the cache must not hand a block of one list to the other
+        {1048576, 0},   // one list, the allocator's usual shape
+        {3500, 0},      // pools smaller than the address table's chunks, which then hold several pools
     };
-    std::vector<Live> live;
-    for (int step = 0; step < 20000; ++step)
+    for (const auto& config : configs)
     {
-        if (live.empty() || random() % 2)
+        SCOPED_TRACE(config.poolSize);
+        DynamicHeapAllocator heap(config.poolSize, config.splitThreshold, false, "test");
+        std::mt19937 random(11);
+        struct Live
         {
-            size_t size = 1 + random() % (random() % 10 == 0 ? 6000 : 300);
-            int alignment = 16 << (random() % 3);
-            unsigned char* block = static_cast<unsigned char*>(heap.Allocate(size, alignment));
-            ASSERT_NE(nullptr, block);
-            ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(block) % alignment);
-            unsigned char fill = static_cast<unsigned char>(random());
-            memset(block, fill, size);
-            live.push_back({block, size, fill});
-        }
-        else
+            unsigned char* block;
+            size_t size;
+            unsigned char fill;
+        };
+        std::vector<Live> live;
+        size_t usedBytes = 0;
+        for (int step = 0; step < 20000; ++step)
         {
-            size_t index = random() % live.size();
-            for (size_t i = 0; i < live[index].size; ++i)
-                ASSERT_EQ(live[index].fill, live[index].block[i]) << "step " << step;
-            heap.Deallocate(live[index].block);
-            live[index] = live.back();
-            live.pop_back();
+            if (live.empty() || random() % 2)
+            {
+                size_t size = 1 + random() % (random() % 10 == 0 ? 12000 : 300);
+                int alignment = 16 << (random() % 3);
+                unsigned char* block = static_cast<unsigned char*>(heap.Allocate(size, alignment));
+                ASSERT_NE(nullptr, block);
+                ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(block) % alignment);
+                ASSERT_EQ(size, heap.GetPtrSize(block));
+                unsigned char fill = static_cast<unsigned char>(random());
+                memset(block, fill, size);
+                live.push_back({block, size, fill});
+                usedBytes += size;
+            }
+            else
+            {
+                size_t index = random() % live.size();
+                for (size_t i = 0; i < live[index].size; ++i)
+                    ASSERT_EQ(live[index].fill, live[index].block[i]) << "step " << step;
+                ASSERT_TRUE(heap.Contains(live[index].block));
+                heap.Deallocate(live[index].block);
+                usedBytes -= live[index].size;
+                live[index] = live.back();
+                live.pop_back();
+            }
+            ASSERT_EQ(usedBytes, heap.GetUsedBytes());
+            ASSERT_EQ(live.size(), heap.GetAllocationCount());
         }
+        EXPECT_EQ(usedBytes + 19 * live.size(), heap.GetUsedAndOverheadBytes());
+        EXPECT_TRUE(heap.CheckIntegrity());
+        for (const Live& entry : live)
+            heap.Deallocate(entry.block);
+        EXPECT_EQ(0, heap.GetPoolCount());
+        EXPECT_EQ(0, heap.GetLargeAllocationCount());
+        EXPECT_EQ(0u, heap.GetUsedBytes());
+        EXPECT_EQ(0u, heap.GetReservedBytes());
     }
-    EXPECT_TRUE(heap.CheckIntegrity());
-    for (const Live& entry : live)
-        heap.Deallocate(entry.block);
+}
+
+TEST(DynamicHeapAllocator, APoolIsFreedWithItsLastLiveBlockWhileItsOtherBlocksWaitForReuse)
+{
+    DynamicHeapAllocator heap(65536, 0, false, "test");
+    std::vector<void*> blocks;
+    for (int i = 0; i < 20; ++i)
+        blocks.push_back(heap.Allocate(40 + 30 * i, 16));
+    EXPECT_EQ(1, heap.GetPoolCount());
+    for (void* block : blocks)
+        heap.Deallocate(block); // all but the last are kept for reuse
     EXPECT_EQ(0, heap.GetPoolCount());
-    EXPECT_EQ(0, heap.GetLargeAllocationCount());
+    EXPECT_EQ(0u, heap.GetReservedBytes());
+    // A new pool starts empty: nothing of the old one is handed out again.
+    void* block = heap.Allocate(40, 16);
+    EXPECT_EQ(1, heap.GetPoolCount());
+    EXPECT_TRUE(heap.CheckIntegrity());
+    heap.Deallocate(block);
+}
+
+TEST(DynamicHeapAllocator, ALockedHeapKeepsBlocksAndCountersApartAcrossThreads)
+{
+    DynamicHeapAllocator heap(65536, 0, true, "test");
+    const int kThreads = 4;
+    std::vector<std::thread> threads;
+    std::atomic<int> damaged(0);
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&heap, &damaged, t] {
+            std::mt19937 random(t);
+            std::vector<std::pair<unsigned char*, size_t>> live;
+            for (int step = 0; step < 4000; ++step)
+            {
+                if (live.size() < 64 && (live.empty() || random() % 2))
+                {
+                    size_t size = 1 + random() % 2000;
+                    unsigned char* block = static_cast<unsigned char*>(heap.Allocate(size, 16));
+                    memset(block, t + 1, size);
+                    live.push_back({block, size});
+                }
+                else
+                {
+                    size_t index = random() % live.size();
+                    for (size_t i = 0; i < live[index].second; ++i)
+                        if (live[index].first[i] != t + 1)
+                        {
+                            ++damaged;
+                            break;
+                        }
+                    heap.Deallocate(live[index].first);
+                    live[index] = live.back();
+                    live.pop_back();
+                }
+            }
+            for (auto& entry : live)
+                heap.Deallocate(entry.first);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, damaged.load());
+    EXPECT_EQ(0u, heap.GetUsedBytes());
+    EXPECT_EQ(0u, heap.GetAllocationCount());
+    EXPECT_EQ(0, heap.GetPoolCount());
+    EXPECT_EQ(0u, heap.GetReservedBytes());
+}
+
+TEST(DynamicHeapAllocator, APoolTooSmallForTheRequestThatMadeItIsGivenBackAtOnce)
+{
+    // 4 KB pools keep about 900 bytes after their control structure, less than a request just under a quarter pool.
+    DynamicHeapAllocator heap(4096, 0, false, "test");
+    std::vector<void*> blocks;
+    for (int i = 0; i < 10; ++i)
+    {
+        blocks.push_back(heap.Allocate(1000, 16));
+        ASSERT_NE(nullptr, blocks.back());
+    }
+    EXPECT_EQ(0, heap.GetPoolCount());
+    EXPECT_EQ(10, heap.GetLargeAllocationCount());
+    EXPECT_EQ(10000u, heap.GetReservedBytes());
+    for (void* block : blocks)
+        heap.Deallocate(block);
+    EXPECT_EQ(0u, heap.GetReservedBytes());
+}
+
+TEST(DynamicHeapAllocator, TryDeallocateFreesOnlyItsOwnBlocks)
+{
+    DynamicHeapAllocator heap(65536, 0, true, "test");
+    CorvaneDefaultAllocator other("other");
+    void* large = heap.Allocate(40000, 16); // a quarter pool or more while no pool exists: the large list
+    void* mine = heap.Allocate(64, 16);
+    ASSERT_EQ(1, heap.GetLargeAllocationCount());
+    void* foreign = other.Allocate(64, 16);
+    CapturedMessages messages;
+    EXPECT_FALSE(heap.TryDeallocate(foreign));
+    EXPECT_FALSE(heap.TryDeallocate(static_cast<char*>(large) + 16)); // inside a large block, not one
+    EXPECT_FALSE(heap.TryDeallocate(nullptr));
+    EXPECT_TRUE(messages.lines().empty());
+    EXPECT_EQ(40064u, heap.GetUsedBytes());
+    EXPECT_TRUE(heap.TryDeallocate(mine));
+    EXPECT_TRUE(heap.TryDeallocate(large));
     EXPECT_EQ(0u, heap.GetUsedBytes());
     EXPECT_EQ(0u, heap.GetReservedBytes());
+    EXPECT_TRUE(other.Contains(foreign));
+    other.Deallocate(foreign);
 }
 
 TEST(DynamicHeapAllocator, FreeingABlockItDoesNotHoldIsLoggedAndLeavesTheCountersAlone)

@@ -61,6 +61,18 @@ TEST_F(LocalMemoryManager, BeforeSetUpEveryLabelIsServedByTheFallbackHeap)
     EXPECT_EQ(0u, m_Manager->GetFallbackAllocator()->GetUsedBytes());
 }
 
+TEST_F(LocalMemoryManager, BeforeSetUpAFreeOfMemoryNoAllocatorHoldsIsIgnored)
+{
+    void* block = m_Manager->Allocate(64, 16, kMemDefault, 0, "", __LINE__);
+    alignas(16) unsigned char notOurs[64] = {};
+    CapturedMessages messages;
+    m_Manager->Deallocate(notOurs + 32, kMemDefault);
+    EXPECT_TRUE(messages.lines().empty());
+    EXPECT_EQ(64u, m_Manager->GetFallbackAllocator()->GetUsedBytes());
+    m_Manager->Deallocate(block, kMemTexture);
+    EXPECT_EQ(0u, m_Manager->GetFallbackAllocator()->GetUsedBytes());
+}
+
 TEST_F(LocalMemoryManager, LabelsAreRoutedToTheirAllocators)
 {
     m_Manager->ThreadInitializeMain();
