@@ -2,11 +2,13 @@
 // end (engine time / system heap time, below 1 means the engine allocator is faster).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Allocator/CorvaneDefaultAllocator.h"
@@ -121,6 +123,33 @@ void BM_Mixed_ManagerDefaultLabel(benchmark::State& state)
     manager->~MemoryManager();
 }
 
+// The same workload in a process with a second thread: neither the system heap nor the dynamic heap may then skip
+// its locks. The thread is started on first use and parked until the process ends, so these run last.
+void StartParkedThread()
+{
+    static bool started = [] {
+        std::thread([] {
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        }).detach();
+        return true;
+    }();
+    (void)started;
+}
+
+void BM_MixedThreaded_SystemMalloc(benchmark::State& state)
+{
+    StartParkedThread();
+    RunMixed(state, SystemHeap{});
+}
+
+void BM_MixedThreaded_DynamicHeapLocked(benchmark::State& state)
+{
+    StartParkedThread();
+    DynamicHeapAllocator heap(1048576, 0, true, "bench");
+    RunMixed(state, EngineHeap<DynamicHeapAllocator>{heap});
+}
+
 // Fixed 20-byte blocks (the shared pool's size) freed in random order.
 template <class Allocate, class Deallocate>
 void RunFixed(benchmark::State& state, Allocate allocate, Deallocate deallocate)
@@ -194,6 +223,9 @@ BENCHMARK(BM_Fixed20_SystemMalloc);
 BENCHMARK(BM_Fixed20_MemoryPool);
 BENCHMARK(BM_Scratch_SystemMalloc);
 BENCHMARK(BM_Scratch_StackAllocator);
+// Last: they leave the process with two threads.
+BENCHMARK(BM_MixedThreaded_SystemMalloc)->Arg(64)->Arg(4096);
+BENCHMARK(BM_MixedThreaded_DynamicHeapLocked)->Arg(64)->Arg(4096);
 
 // Keeps every run's time and prints each engine allocator's ratio to the system heap of its workload.
 class RatioReporter : public benchmark::ConsoleReporter
