@@ -141,7 +141,7 @@ TEST_F(AwakeFromLoadQueueTest, ObjectsDestroyedByAnEarlierHookAreSkipped)
     queue.Add(*first);
     queue.AwakeFromLoad(kAwakeLoadedFromFile);
     EXPECT_EQ(AwokenIDs(), (std::vector<int>{30, 34}));
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Messages().empty());
     (void)victim;
 }
 

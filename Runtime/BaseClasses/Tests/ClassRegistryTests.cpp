@@ -152,7 +152,7 @@ TEST_F(ClassRegistryTest, ASecondRegistrationOfAClassIsIgnored)
     EXPECT_EQ(Object::ClassIDToString(ClassID(Transform)), "Transform");
     EXPECT_EQ(Object::GetSuperClassID(ClassID(Transform)), ClassID(Component));
     EXPECT_EQ(Object::StringToClassID("NotATransform"), -1);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Messages().empty());
 }
 
 TEST_F(ClassRegistryTest, ClassesRegisteredAfterStartUpJoinTheDerivationMatrix)
@@ -174,12 +174,12 @@ TEST_F(ClassRegistryTest, OutOfRangeOrDuplicateNamesAreRefusedWithAMessage)
 {
     Object::RegisterClass(kClassSlotCount, ClassID(Object), "TooHigh", 8, nullptr, false);
     EXPECT_EQ(Object::FindClassRecord(kClassSlotCount), nullptr);
-    EXPECT_TRUE(HasMessageContaining("ClassID: 235 cannot be registered"));
+    EXPECT_TRUE(ConsoleCapture::Contains("ClassID: 235 cannot be registered"));
 
     Object::RegisterClass(211, ClassID(Object), "Transform", 8, nullptr, false);
     EXPECT_EQ(Object::FindClassRecord(211), nullptr);
     EXPECT_EQ(Object::StringToClassID("Transform"), ClassID(Transform));
-    EXPECT_TRUE(HasMessageContaining("The class name Transform of ClassID: 211 is already registered"));
+    EXPECT_TRUE(ConsoleCapture::Contains("The class name Transform of ClassID: 211 is already registered"));
 }
 
 namespace
@@ -224,8 +224,8 @@ TEST_F(ClassRegistryTest, ClassCallbacksRunInClassIDOrderAndDuplicatesAreReporte
 
     ConsoleCapture::Clear();
     RegisterClassCallbacks(213, nullptr, Replacement, nullptr, nullptr);
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text.find("ClassID: 213 is already registered. ClassID's have to be unique"), 0u);
+    ASSERT_EQ(ConsoleCapture::Messages().size(), 1u);
+    EXPECT_EQ(ConsoleCapture::First().find("ClassID: 213 is already registered. ClassID's have to be unique"), 0u);
     // The later registration wins.
     gCallbackLog.clear();
     CallInitializeClassCallbacks();

@@ -153,13 +153,13 @@ TEST_F(MessageHandlerTest, ConflictingDefinitionsAreReportedAndTheFirstDefinitio
 
         const std::string parameterText =
             ". The parameter of one message has to be the same across all definitions of that message.";
-        EXPECT_TRUE(HasMessageContaining("There are conflicting definitions of the message: OnLayersChanged" +
-                                         parameterText));
-        EXPECT_TRUE(HasMessageContaining("There are conflicting options of the message: OnApplicationQuit"));
-        EXPECT_TRUE(HasMessageContaining("There are conflicting definitions of the message: OnPlayerConnected" +
-                                         parameterText));
-        EXPECT_FALSE(HasMessageContaining("OnBecameVisible"));
-        EXPECT_EQ(Messages().size(), 3u);
+        EXPECT_TRUE(ConsoleCapture::Contains("There are conflicting definitions of the message: OnLayersChanged" +
+                                             parameterText));
+        EXPECT_TRUE(ConsoleCapture::Contains("There are conflicting options of the message: OnApplicationQuit"));
+        EXPECT_TRUE(ConsoleCapture::Contains("There are conflicting definitions of the message: OnPlayerConnected" +
+                                             parameterText));
+        EXPECT_FALSE(ConsoleCapture::Contains("OnBecameVisible"));
+        EXPECT_EQ(ConsoleCapture::Messages().size(), 3u);
 
         const MessageHandler& handler = GetMessageHandler();
         // A newly defined message takes its place in name order; the excluded built-in is still out, while its
@@ -217,7 +217,7 @@ TEST_F(MessageHandlerTest, DerivedClassesInheritTheNearestHandlerAndKeepTheirOwn
             EXPECT_EQ(handler.GetClassTable(c.classID)->GetHandler(c.message->GetIndex()), c.function);
         }
     }
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Messages().empty());
 }
 
 TEST_F(MessageHandlerTest, ADeclaredParameterTypeThatDiffersFromTheMessagesIsRefused)
@@ -231,9 +231,10 @@ TEST_F(MessageHandlerTest, ADeclaredParameterTypeThatDiffersFromTheMessagesIsRef
     EXPECT_TRUE(handler.HasMessageCallback(ClassID(Transform), index));
     EXPECT_TRUE(handler.HasMessageCallback(ClassID(Light), index));
     EXPECT_FALSE(handler.HasMessageCallback(ClassID(MeshRenderer), index));
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].text.find("The message: OnTransformChanged in the class with classID: 23 uses a parameter "
-                                      "type that is different from the message's parameter type: 100002 != 100000."),
+    ASSERT_EQ(ConsoleCapture::Messages().size(), 1u);
+    EXPECT_EQ(ConsoleCapture::First().find("The message: OnTransformChanged in the class with classID: 23 uses a "
+                                           "parameter type that is different from the message's parameter type: "
+                                           "100002 != 100000."),
               0u);
     // The handler is still stored, but nothing reaches it.
     EXPECT_EQ(handler.GetClassTable(ClassID(MeshRenderer))->GetHandler(index), ColliderHandler);

@@ -88,5 +88,5 @@ TEST_F(NamedObjectSerializeTest, BinaryFormIsCountBytesAndPaddingThenTheAssetsFi
         EXPECT_STREQ(copy->GetName(), c.name);
         EXPECT_EQ(copy->m_Value, 1234);
     }
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ConsoleCapture::Messages().empty());
 }

@@ -1,5 +1,5 @@
-// Shared fixture of the object-core tests: a fresh object core with the engine class table, a recording console
-// hook, and a small concrete class that records what happens to its instances.
+// Shared fixture of the object-core tests: a fresh object core with the engine class table, every console message
+// recorded (ConsoleCapture), and a small concrete class that records what happens to its instances.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -82,8 +82,4 @@ class ObjectCoreTest : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
-
-    // Messages printed since SetUp (or the last ConsoleCapture::Clear).
-    static std::vector<CapturedMessage> Messages() { return ConsoleCapture::Messages(); }
-    static bool HasMessageContaining(const std::string& text) { return ConsoleCapture::Contains(text); }
 };

@@ -199,7 +199,7 @@ TEST_F(ObjectTest, InvalidInstanceIDsAreNeverEnteredIntoTheMap)
                                                                   int(ClassID(TrackingObject)));
         object->AssignInstanceID(id);
         Object::InsertInstanceID(object);
-        EXPECT_TRUE(HasMessageContaining(FormatString("invalid instance ID %d", id)));
+        EXPECT_TRUE(ConsoleCapture::Contains(FormatString("invalid instance ID %d", id)));
         EXPECT_EQ(Object::FindObjectsOfDerivedClass(ClassID(Object), nullptr, false), 0);
         DeleteObjectMemory(object);
     }

@@ -216,8 +216,8 @@ TEST_F(GameObjectTest, LayerRangeIsCheckedAndChangesAreAnnounced)
         EXPECT_EQ(31u, go->GetLayer());
     }
     EXPECT_TRUE(SceneLog().empty());
-    EXPECT_EQ(
-        2, ConsoleCapture::Count("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
+    EXPECT_EQ(2, ConsoleCapture::Count(
+                     "A game object can only be in one layer. The layer needs to be in the range [0...31]"));
 }
 
 TEST_F(GameObjectTest, TransformListenerFlagFollowsComponentsThatHandleTheMessage)

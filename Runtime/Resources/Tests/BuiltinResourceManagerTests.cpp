@@ -114,7 +114,8 @@ TEST_F(BuiltinResourceManagerTest, UnknownNamesAreSilentAndUnloadableOnesReporte
     EXPECT_TRUE(ConsoleCapture::Messages().empty());
 
     EXPECT_EQ(nullptr, manager.GetResource(ClassID(Shader), "Internal-GUITexture.shader"));
-    EXPECT_EQ(1, ConsoleCapture::Count("The resource Internal-GUITexture.shader could not be loaded from the resource file!"));
+    EXPECT_EQ(1, ConsoleCapture::Count(
+                     "The resource Internal-GUITexture.shader could not be loaded from the resource file!"));
     ConsoleCapture::Clear();
     EXPECT_EQ(nullptr, manager.GetResource(ClassID(Shader), "Font.shader")); // stored as another class
     EXPECT_EQ(1, ConsoleCapture::Count("The resource Font.shader could not be loaded from the resource file!"));

@@ -62,6 +62,8 @@ TEST(ConsoleCapture, EveryLinePrintedFromManyThreadsIsRecordedWhole)
         thread.join();
     ASSERT_EQ(size_t(kThreads * kLines), ConsoleCapture::Size());
     for (int t = 0; t < kThreads; ++t)
-        EXPECT_EQ(1, ConsoleCapture::Count("thread " + std::to_string(t) + " line " + std::to_string(kLines - 1) + "\n"))
-            << t;
+    {
+        const std::string last = "thread " + std::to_string(t) + " line " + std::to_string(kLines - 1) + "\n";
+        EXPECT_EQ(1, ConsoleCapture::Count(last)) << t;
+    }
 }
