@@ -538,7 +538,7 @@ bool DynamicHeapAllocator::TryDeallocate(void* block)
     if (!block)
         return false;
     HeapLock lock(m_Mutex, m_UseLocking || !CurrentThreadIsMainThread());
-    if (!ContainsLocked(block))
+    if (!m_PoolTable.FindQuick(block) && !ContainsLocked(block))
         return false;
     if (!FreeToCache(block))
         DeallocateSlow(block);
