@@ -7,22 +7,10 @@
 #include <vector>
 
 #include "Runtime/Core/Utilities/Word.h"
+#include "Runtime/Testing/ConsoleCapture.h"
 
 namespace
 {
-struct ConsoleLine
-{
-    int type;
-    std::string text;
-};
-
-std::vector<ConsoleLine> g_Console;
-int CaptureHook(int type, const char* format, va_list args)
-{
-    g_Console.push_back({type, FormatStringV(format, args)});
-    return 0; // handled: nothing reaches standard output
-}
-
 struct CallbackCall
 {
     std::string message;
@@ -45,13 +33,13 @@ class LogAssertTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_Console.clear();
         g_Callbacks.clear();
-        SetConsolePrintHook(CaptureHook);
+        // Handled by the capture: nothing reaches standard output.
+        ConsoleCapture::Start();
     }
     void TearDown() override
     {
-        SetConsolePrintHook(nullptr);
+        ConsoleCapture::Stop();
         SetLogCallback(nullptr, false);
     }
 };
@@ -60,16 +48,16 @@ protected:
 TEST_F(LogAssertTest, ReportMessagePrintsTheFourLineForm)
 {
     ReportMessage("Stale touch detected!", 0, "", 311, 0x1);
-    ASSERT_EQ(1u, g_Console.size());
-    EXPECT_EQ(kConsoleError, g_Console[0].type);
-    EXPECT_EQ("Stale touch detected!\n \n(Filename:  Line: 311)\n\n", g_Console[0].text);
+    ASSERT_EQ(1u, ConsoleCapture::Size());
+    EXPECT_EQ(kConsoleError, ConsoleCapture::Messages()[0].consoleType);
+    EXPECT_EQ("Stale touch detected!\n \n(Filename:  Line: 311)\n\n", ConsoleCapture::Messages()[0].text);
 }
 
 TEST_F(LogAssertTest, ErrorCodeGoesBeforeTheFileName)
 {
     ReportMessage("Bad", 42, "File.cpp", 7, 0x1);
-    ASSERT_EQ(1u, g_Console.size());
-    EXPECT_EQ("Bad\n \n(Error: 42 Filename: File.cpp Line: 7)\n\n", g_Console[0].text);
+    ASSERT_EQ(1u, ConsoleCapture::Size());
+    EXPECT_EQ("Bad\n \n(Error: 42 Filename: File.cpp Line: 7)\n\n", ConsoleCapture::Messages()[0].text);
 }
 
 TEST_F(LogAssertTest, AbsentStackTraceUsesTheOneLineForms)
@@ -77,17 +65,17 @@ TEST_F(LogAssertTest, AbsentStackTraceUsesTheOneLineForms)
     LogMessageToFile("one line", nullptr, nullptr, 0, "a.cpp", 3, 0x4, 0, 0);
     LogMessageToFile("coded", nullptr, nullptr, 5, "b.cpp", 9, 0x4, 0, 0);
     LogMessageToFile("two\nlines", nullptr, nullptr, 0, "c.cpp", 1, 0x4, 0, 0);
-    ASSERT_EQ(3u, g_Console.size());
-    EXPECT_EQ("one line (Filename: a.cpp Line: 3)\n", g_Console[0].text);
-    EXPECT_EQ("coded (Error: 5 Filename: b.cpp Line: 9)\n", g_Console[1].text);
-    EXPECT_EQ("two\nlines \n(Filename: c.cpp Line: 1)\n\n", g_Console[2].text);
+    ASSERT_EQ(3u, ConsoleCapture::Size());
+    EXPECT_EQ("one line (Filename: a.cpp Line: 3)\n", ConsoleCapture::Messages()[0].text);
+    EXPECT_EQ("coded (Error: 5 Filename: b.cpp Line: 9)\n", ConsoleCapture::Messages()[1].text);
+    EXPECT_EQ("two\nlines \n(Filename: c.cpp Line: 1)\n\n", ConsoleCapture::Messages()[2].text);
 }
 
 TEST_F(LogAssertTest, StackTraceIsAppendedToTheConsoleText)
 {
     LogMessageToFile("Boom", "", "at Foo()\nat Bar()", 0, "", 0, 0x20104, 0, 0);
-    ASSERT_EQ(1u, g_Console.size());
-    EXPECT_EQ("Boom\nat Foo()\nat Bar() \n(Filename:  Line: 0)\n\n", g_Console[0].text);
+    ASSERT_EQ(1u, ConsoleCapture::Size());
+    EXPECT_EQ("Boom\nat Foo()\nat Bar() \n(Filename:  Line: 0)\n\n", ConsoleCapture::Messages()[0].text);
 }
 
 TEST(LogAssertModes, ModeTableGivesLogAndConsoleTypes)
@@ -119,8 +107,8 @@ TEST_F(LogAssertTest, CallbackGetsTheLogTypeAndConsoleTheWriterType)
     ASSERT_EQ(1u, g_Callbacks.size());
     EXPECT_EQ("cache", g_Callbacks[0].message);
     EXPECT_EQ(kLogTypeError, g_Callbacks[0].type);
-    ASSERT_EQ(1u, g_Console.size());
-    EXPECT_EQ(kConsoleLog, g_Console[0].type);
+    ASSERT_EQ(1u, ConsoleCapture::Size());
+    EXPECT_EQ(kConsoleLog, ConsoleCapture::Messages()[0].consoleType);
 }
 
 TEST_F(LogAssertTest, MainThreadCallbackIsSkippedOnWorkerThreads)
@@ -128,7 +116,7 @@ TEST_F(LogAssertTest, MainThreadCallbackIsSkippedOnWorkerThreads)
     SetLogCallback(RecordingCallback, false);
     std::thread([] { ReportMessage("from worker", 0, "", 1, 0x1); }).join();
     EXPECT_TRUE(g_Callbacks.empty());
-    ASSERT_EQ(1u, g_Console.size());
+    ASSERT_EQ(1u, ConsoleCapture::Size());
 
     SetLogCallback(RecordingCallback, true);
     std::thread([] { ReportMessage("from worker", 0, "", 1, 0x1); }).join();
@@ -141,11 +129,11 @@ TEST_F(LogAssertTest, MessageLoggedInsideTheCallbackIsDropped)
     ReportMessage("outer", 0, "", 1, 0x1);
     ASSERT_EQ(1u, g_Callbacks.size());
     EXPECT_EQ("outer", g_Callbacks[0].message);
-    ASSERT_EQ(1u, g_Console.size());
-    EXPECT_NE(std::string::npos, g_Console[0].text.find("outer"));
+    ASSERT_EQ(1u, ConsoleCapture::Size());
+    EXPECT_NE(std::string::npos, ConsoleCapture::Messages()[0].text.find("outer"));
     // The guard is released afterwards: the next message is logged normally.
     ReportMessage("next", 0, "", 1, 0x1);
-    EXPECT_EQ(2u, g_Console.size());
+    EXPECT_EQ(2u, ConsoleCapture::Size());
 }
 
 namespace
@@ -183,8 +171,8 @@ TEST_F(LogAssertTest, PreLogHookRewritesFileAndLine)
     SetPreLogHook(PreLogHookRewritingFile);
     ReportMessage("hooked", 0, "Original.cpp", 1, 0x4);
     SetPreLogHook(nullptr);
-    ASSERT_EQ(1u, g_Console.size());
-    EXPECT_EQ("hooked\n \n(Filename: Rewritten.cs Line: 99)\n\n", g_Console[0].text);
+    ASSERT_EQ(1u, ConsoleCapture::Size());
+    EXPECT_EQ("hooked\n \n(Filename: Rewritten.cs Line: 99)\n\n", ConsoleCapture::Messages()[0].text);
 }
 
 TEST_F(LogAssertTest, HookReturningOneAlsoPrintsToStandardOutput)
@@ -206,24 +194,24 @@ TEST_F(LogAssertTest, PrintConsoleLinesSplitsLongLinesAndSkipsEmptyOnes)
 {
     std::string longLine(3000, 'x');
     PrintConsoleLines(longLine.c_str(), -1);
-    ASSERT_EQ(3u, g_Console.size());
-    EXPECT_EQ(1024u, g_Console[0].text.size()); // 1023 characters and the newline
-    EXPECT_EQ(1024u, g_Console[1].text.size());
-    EXPECT_EQ(955u, g_Console[2].text.size());
-    EXPECT_EQ(kConsolePlain, g_Console[0].type);
+    ASSERT_EQ(3u, ConsoleCapture::Size());
+    EXPECT_EQ(1024u, ConsoleCapture::Messages()[0].text.size()); // 1023 characters and the newline
+    EXPECT_EQ(1024u, ConsoleCapture::Messages()[1].text.size());
+    EXPECT_EQ(955u, ConsoleCapture::Messages()[2].text.size());
+    EXPECT_EQ(kConsolePlain, ConsoleCapture::Messages()[0].consoleType);
 
-    g_Console.clear();
+    ConsoleCapture::Clear();
     PrintConsoleLines("\n\nA\r\n\r\nB", -1);
-    ASSERT_EQ(2u, g_Console.size());
-    EXPECT_EQ("A\n", g_Console[0].text);
-    EXPECT_EQ("B\n", g_Console[1].text);
+    ASSERT_EQ(2u, ConsoleCapture::Size());
+    EXPECT_EQ("A\n", ConsoleCapture::Messages()[0].text);
+    EXPECT_EQ("B\n", ConsoleCapture::Messages()[1].text);
 
-    g_Console.clear();
+    ConsoleCapture::Clear();
     PrintConsoleLines("abcdefg\nhi", 3);
     std::vector<std::string> expected = {"abc\n", "def\n", "g\n", "hi\n"};
-    ASSERT_EQ(expected.size(), g_Console.size());
+    ASSERT_EQ(expected.size(), ConsoleCapture::Size());
     for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(expected[i], g_Console[i].text);
+        EXPECT_EQ(expected[i], ConsoleCapture::Messages()[i].text);
 }
 
 TEST_F(LogAssertTest, OverLongMessageIsPrintedWhole)
