@@ -1,14 +1,14 @@
 // DynamicHeapAllocator: blocks carved out of system-heap pools by two-level segregated fit; requests of a quarter
 // pool or more go to the system heap directly (the large-allocation list). The memory manager's fallback heap.
-// Thread safety: with the locking flag every operation takes m_Mutex (recursive); list changes, walks and Contains
-// off the main thread take it whatever the flag. No lock is taken while the process has one thread (HeapLock.h).
+// Thread safety: with the locking flag every operation takes m_Mutex (recursive, HeapLock.h); list changes, walks
+// and Contains off the main thread take it whatever the flag. No lock is taken while the process has one thread.
 #pragma once
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/HeapCacheClasses.h"
 #include "Runtime/Allocator/PoolAddressTable.h"
 #include "Runtime/Allocator/Tlsf.h"
-#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Allocator/HeapLock.h"
 
 class DynamicHeapAllocator : public BaseAllocator
 {
@@ -95,7 +95,7 @@ private:
     size_t m_SplitLimit;
     PoolElement* m_SmallPools; // circular, most recently successful first
     PoolElement* m_LargePools;
-    mutable Mutex m_Mutex;
+    mutable HeapMutex m_Mutex;
     bool m_UseLocking;
     uint32_t m_PoolSize;
     LargeAllocation* m_LargeAllocations;
