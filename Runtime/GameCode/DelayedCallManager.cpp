@@ -119,6 +119,15 @@ void DelayedCallManager::Remove(iterator it, bool runCleanup)
         RunCleanup(record);
 }
 
+void DelayedCallManager::RemoveDuringWalk(iterator it, iterator& next)
+{
+    WalkPosition position{next, m_Walk};
+    m_Walk = &position;
+    Remove(it, true);
+    m_Walk = position.outer;
+    next = position.next;
+}
+
 void DelayedCallManager::Update(int stageMask)
 {
     const float now = float(CurrentTime());
@@ -178,13 +187,7 @@ void DelayedCallManager::CancelScheduledCalls(Object* object, DelayedCall* callb
             continue;
         if (predicate != nullptr && !predicate(current->userData, cancelUserData))
             continue;
-        // A clean-up may cancel further records, the one after this included: continue from a position that
-        // removal keeps valid.
-        WalkPosition position{it, m_Walk};
-        m_Walk = &position;
-        Remove(current, true);
-        m_Walk = position.outer;
-        it = position.next;
+        RemoveDuringWalk(current, it);
     }
 }
 
@@ -196,11 +199,7 @@ void DelayedCallManager::CancelCallbacks(Object* object, DelayedCall* callbackA,
         iterator current = it++;
         if (current->object != instanceID || (current->call != callbackA && current->call != callbackB))
             continue;
-        WalkPosition position{it, m_Walk};
-        m_Walk = &position;
-        Remove(current, true);
-        m_Walk = position.outer;
-        it = position.next;
+        RemoveDuringWalk(current, it);
     }
 }
 

@@ -116,6 +116,9 @@ private:
 
     // Removes the record, moving running passes past it; runs its clean-up when asked.
     void Remove(iterator it, bool runCleanup);
+    // Removes the record and runs its clean-up from inside a walk over the calls whose next position is `next`:
+    // a clean-up may cancel further records, the one at `next` included, so `next` comes back still valid.
+    void RemoveDuringWalk(iterator it, iterator& next);
     static void RunCleanup(const Callback& record);
     static double CurrentTime();
     static int CurrentFrame();

@@ -45,6 +45,15 @@ void CountCleanup(void* userData)
     RunLog().push_back("cleanup " + probe->label);
 }
 
+// Counts like CountCleanup, then runs the probe's action.
+void ActingCleanup(void* userData)
+{
+    CountCleanup(userData);
+    Probe* probe = static_cast<Probe*>(userData);
+    if (probe->action)
+        probe->action(nullptr);
+}
+
 bool LabelIs(void* userData, void* wanted)
 {
     return userData != nullptr && static_cast<Probe*>(userData)->label == *static_cast<std::string*>(wanted);
@@ -288,6 +297,24 @@ TEST_F(DelayedCallTest, CancellingLookupsAndClearAllRunCleanupsOnlyWithUserData)
     DestroySingleObject(calls);
     calls = nullptr;
     EXPECT_EQ(2, a.cleanups);
+}
+
+// A clean-up run by a cancel may cancel more calls, the walk's next record included: both cancelling walks go on
+// from positions that stay valid.
+TEST_F(DelayedCallTest, CleanupsMayCancelMoreCallsWhileACancelWalks)
+{
+    Probe b{"b"}, c{"c"};
+    Probe a{"a", [&](Object*) { calls->CancelCallbacks(target, RecordCall, OtherCall); }};
+    // Equal due times: the walk meets a, then b, then c.
+    calls->Schedule(RecordCall, target, 1.0f, &a, 0.0f, ActingCleanup, 3);
+    Schedule(b, 1.0f, 3);
+    calls->Schedule(OtherCall, target, 1.0f, &c, 0.0f, CountCleanup, 3);
+    calls->CancelScheduledCalls(target, RecordCall, LabelIs, &a.label);
+    EXPECT_EQ(1, a.cleanups);
+    EXPECT_EQ(1, b.cleanups);
+    EXPECT_EQ(1, c.cleanups);
+    EXPECT_EQ(0u, calls->GetCallCount());
+    EXPECT_EQ((Log{"cleanup a", "cleanup b", "cleanup c"}), TakeLog());
 }
 
 TEST_F(DelayedCallTest, ClassesAndContextSlot)
