@@ -302,20 +302,34 @@ void FileAndLocalIDToInstanceID(const LocalSerializedObjectIdentifier& identifie
     instanceID = gPersistentObjectSource ? gPersistentObjectSource->LocalIdentifierInFileToInstanceID(identifier) : 0;
 }
 
-int Object::FindInstanceIDsOfDerivedClass(int classID, std::vector<int>* output, bool sorted)
+namespace
+{
+// Hands every live object of the class (or a class derived from it) to `visit` with its instance ID; returns how
+// many there were.
+template<class Visit>
+int VisitObjectsOfDerivedClass(int classID, Visit visit)
 {
     if (gInstanceIDMap == nullptr)
         return 0;
     int count = 0;
-    const size_t start = output ? output->size() : 0;
     for (const auto& entry : *gInstanceIDMap)
     {
-        if (entry.second == nullptr || !ClassDerivesFrom(entry.second->GetClassID(), classID))
+        if (entry.second == nullptr || !Object::ClassDerivesFrom(entry.second->GetClassID(), classID))
             continue;
         ++count;
-        if (output)
-            output->push_back(entry.first);
+        visit(entry.first, entry.second);
     }
+    return count;
+}
+} // namespace
+
+int Object::FindInstanceIDsOfDerivedClass(int classID, std::vector<int>* output, bool sorted)
+{
+    const size_t start = output ? output->size() : 0;
+    const int count = VisitObjectsOfDerivedClass(classID, [output](int instanceID, Object*) {
+        if (output)
+            output->push_back(instanceID);
+    });
     if (output && sorted)
         std::sort(output->begin() + long(start), output->end());
     return count;
@@ -323,18 +337,11 @@ int Object::FindInstanceIDsOfDerivedClass(int classID, std::vector<int>* output,
 
 int Object::FindObjectsOfDerivedClass(int classID, std::vector<Object*>* output, bool sorted)
 {
-    if (gInstanceIDMap == nullptr)
-        return 0;
-    int count = 0;
     const size_t start = output ? output->size() : 0;
-    for (const auto& entry : *gInstanceIDMap)
-    {
-        if (entry.second == nullptr || !ClassDerivesFrom(entry.second->GetClassID(), classID))
-            continue;
-        ++count;
+    const int count = VisitObjectsOfDerivedClass(classID, [output](int, Object* object) {
         if (output)
-            output->push_back(entry.second);
-    }
+            output->push_back(object);
+    });
     if (output && sorted)
     {
         std::sort(output->begin() + long(start), output->end(),
