@@ -123,33 +123,6 @@ void BM_Mixed_ManagerDefaultLabel(benchmark::State& state)
     manager->~MemoryManager();
 }
 
-// The same workload in a process with a second thread: neither the system heap nor the dynamic heap may then skip
-// its locks. The thread is started on first use and parked until the process ends, so these run last.
-void StartParkedThread()
-{
-    static bool started = [] {
-        std::thread([] {
-            for (;;)
-                std::this_thread::sleep_for(std::chrono::hours(1));
-        }).detach();
-        return true;
-    }();
-    (void)started;
-}
-
-void BM_MixedThreaded_SystemMalloc(benchmark::State& state)
-{
-    StartParkedThread();
-    RunMixed(state, SystemHeap{});
-}
-
-void BM_MixedThreaded_DynamicHeapLocked(benchmark::State& state)
-{
-    StartParkedThread();
-    DynamicHeapAllocator heap(1048576, 0, true, "bench");
-    RunMixed(state, EngineHeap<DynamicHeapAllocator>{heap});
-}
-
 // Fixed 20-byte blocks (the shared pool's size) freed in random order.
 template <class Allocate, class Deallocate>
 void RunFixed(benchmark::State& state, Allocate allocate, Deallocate deallocate)
@@ -223,9 +196,6 @@ BENCHMARK(BM_Fixed20_SystemMalloc);
 BENCHMARK(BM_Fixed20_MemoryPool);
 BENCHMARK(BM_Scratch_SystemMalloc);
 BENCHMARK(BM_Scratch_StackAllocator);
-// Last: they leave the process with two threads.
-BENCHMARK(BM_MixedThreaded_SystemMalloc)->Arg(64)->Arg(4096);
-BENCHMARK(BM_MixedThreaded_DynamicHeapLocked)->Arg(64)->Arg(4096);
 
 // Keeps every run's time and prints each engine allocator's ratio to the system heap of its workload.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -263,8 +233,33 @@ private:
 };
 } // namespace
 
+// With --second_thread every benchmark runs in a process with a second (parked) thread, where neither the system
+// heap nor the locked dynamic heap may skip its locks. A thread cannot be taken back, so this is a mode of the whole
+// run rather than a benchmark of its own (it would change every benchmark that runs after it).
+bool TakeSecondThreadFlag(int& argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::string(argv[i]) != "--second_thread")
+            continue;
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        return true;
+    }
+    return false;
+}
+
 int main(int argc, char** argv)
 {
+    if (TakeSecondThreadFlag(argc, argv))
+    {
+        std::thread([] {
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        }).detach();
+        printf("with a second thread in the process\n");
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
