@@ -1,5 +1,5 @@
 // Process entry of the player: runtime pre-initialisation, command line, console hook, start-up log.
-// The engine start grows here as the runtime areas land; today the player initialises what exists and exits.
+// The engine start-up (data folder, global managers, first level, frames) is not part of the player yet.
 #include <cstdio>
 
 #include "Platform/Linux/SystemLog.h"
@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     ParseCommandLineFlags(argc, argv);
 
     PrintConsole("Corvane player starting (%s session)\n", IsInteractiveSession() ? "interactive" : "batch");
-    ReportMessage("Engine start: no runtime areas beyond the core services are built yet", 0, "", __LINE__, kModeLog);
+    ReportMessage("Engine start-up is not built yet: nothing to load or run", 0, "", __LINE__, kModeLog);
     PrintConsole("Corvane player exiting\n");
     return 0;
 }
