@@ -569,13 +569,9 @@ void IgnoreBlock(void*, size_t, int, void*)
 }
 } // namespace
 
-void DynamicHeapAllocator::GetFreeBlockHistogram(uint32_t* counts, int n)
+void DynamicHeapAllocator::WalkBlockHistogram(uint32_t* counts, int n, bool usedBlocks)
 {
-    if (n <= 0)
-        return;
-    for (int i = 0; i < n; ++i)
-        counts[i] = 0;
-    HistogramWalk walk = {counts, n, false};
+    HistogramWalk walk = {counts, n, usedBlocks};
     HeapLock lock(m_Mutex, true);
     FlushCache(nullptr);
     for (PoolElement* list : {m_SmallPools, m_LargePools})
@@ -591,24 +587,20 @@ void DynamicHeapAllocator::GetFreeBlockHistogram(uint32_t* counts, int n)
     }
 }
 
+void DynamicHeapAllocator::GetFreeBlockHistogram(uint32_t* counts, int n)
+{
+    if (n <= 0)
+        return;
+    for (int i = 0; i < n; ++i)
+        counts[i] = 0;
+    WalkBlockHistogram(counts, n, false);
+}
+
 void DynamicHeapAllocator::GetUsedBlockHistogram(uint32_t* counts, int n)
 {
     if (n <= 0)
         return;
-    HistogramWalk walk = {counts, n, true};
-    HeapLock lock(m_Mutex, true);
-    FlushCache(nullptr);
-    for (PoolElement* list : {m_SmallPools, m_LargePools})
-    {
-        PoolElement* pool = list;
-        if (!pool)
-            continue;
-        do
-        {
-            tlsf_walk_pool(pool->tlsf, &CountBlock, &walk);
-            pool = pool->next;
-        } while (pool != list);
-    }
+    WalkBlockHistogram(counts, n, true);
 }
 
 bool DynamicHeapAllocator::CheckIntegrity()

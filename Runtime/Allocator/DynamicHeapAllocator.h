@@ -36,6 +36,8 @@ public:
     static size_t GetRoundedRequestSize(size_t size, size_t alignment);
 
 private:
+    // Counts the blocks of every pool into the histogram; usedBlocks picks used or free ones.
+    void WalkBlockHistogram(uint32_t* counts, int n, bool usedBlocks);
     // A pool: its address range first (the address table points at it), then the lists' links and its counts.
     struct PoolElement : PoolRange
     {
