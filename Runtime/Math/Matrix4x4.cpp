@@ -444,8 +444,11 @@ void TransformPoints3x4(const Matrix4x4f& matrix, const Vector3f* in, Vector3f* 
         out[i] = matrix.MultiplyPoint3(in[i]);
 }
 
-void TransformPoints3x3Strided(const Matrix4x4f& matrix, const void* in, int inStride, void* out, int outStride,
-                               int count)
+namespace
+{
+// Strided records may be unaligned: each vector is copied out and back.
+template <Vector3f (Matrix4x4f::*Multiply)(const Vector3f&) const>
+void TransformStrided(const Matrix4x4f& matrix, const void* in, int inStride, void* out, int outStride, int count)
 {
     const uint8_t* src = static_cast<const uint8_t*>(in);
     uint8_t* dst = static_cast<uint8_t*>(out);
@@ -453,21 +456,20 @@ void TransformPoints3x3Strided(const Matrix4x4f& matrix, const void* in, int inS
     {
         Vector3f v;
         std::memcpy(&v, src, sizeof(v));
-        v = matrix.MultiplyVector3(v);
+        v = (matrix.*Multiply)(v);
         std::memcpy(dst, &v, sizeof(v));
     }
+}
+} // namespace
+
+void TransformPoints3x3Strided(const Matrix4x4f& matrix, const void* in, int inStride, void* out, int outStride,
+                               int count)
+{
+    TransformStrided<&Matrix4x4f::MultiplyVector3>(matrix, in, inStride, out, outStride, count);
 }
 
 void TransformPoints3x4Strided(const Matrix4x4f& matrix, const void* in, int inStride, void* out, int outStride,
                                int count)
 {
-    const uint8_t* src = static_cast<const uint8_t*>(in);
-    uint8_t* dst = static_cast<uint8_t*>(out);
-    for (int i = 0; i < count; ++i, src += inStride, dst += outStride)
-    {
-        Vector3f v;
-        std::memcpy(&v, src, sizeof(v));
-        v = matrix.MultiplyPoint3(v);
-        std::memcpy(dst, &v, sizeof(v));
-    }
+    TransformStrided<&Matrix4x4f::MultiplyPoint3>(matrix, in, inStride, out, outStride, count);
 }
