@@ -255,20 +255,32 @@ void GameObject::RemoveComponentAtIndex(int index)
     RefreshNotificationMask();
 }
 
-Component* GameObject::ProduceComponent(int classID)
+Component* GameObject::ProduceComponent(int classID, MonoScript* script, std::string* error)
 {
     Object* object = Object::ClassDerivesFrom(classID, ClassID(Component))
                          ? Object::CreateObjectOfClass(classID, 0, kMemBaseObjectId, kCreateDefault)
                          : nullptr;
     if (object == nullptr)
     {
-        ErrorString(FormatString("Can't add component because the component '%s' can't be produced.",
-                                 Object::ClassIDToString(classID).c_str()));
+        std::string text = FormatString("Can't add component because the component '%s' can't be produced.",
+                                        Object::ClassIDToString(classID).c_str());
+        if (error != nullptr)
+            *error = text;
+        else
+            ErrorString(text);
         return nullptr;
     }
     Component* component = static_cast<Component*>(object);
     component->ResetToDefaults();
     AttachComponent(*component);
+    if (classID == ClassID(MonoBehaviour))
+    {
+        // The script's own code may destroy the component while its instance is made.
+        const int instanceID = component->GetInstanceID();
+        GetScriptingHost().SetScript(*component, script);
+        if (Object::LookupObjectByInstanceID(instanceID) != component)
+            return nullptr;
+    }
     component->ResetToDefaults();
     component->ResetFromBounds();
     component->AwakeAfterLoad(kAwakeCreatedByCode);

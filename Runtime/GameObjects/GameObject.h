@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/ScriptingHost.h"
 #include "Runtime/Containers/ConstantString.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/GameObjects/Component.h"
@@ -128,9 +130,21 @@ class GameObject : public EditorExtension
     void AttachComponentNoAwake(Component& component);
     // Erases the entry, clears the component's link, refreshes the notification mask.
     void RemoveComponentAtIndex(int index);
-    // Creates a component of the class from code (no requirement or conflict checks), attaches it and wakes it as
-    // created by code. Null (with a message) when the class cannot be produced.
-    Component* ProduceComponent(int classID);
+    // Creates a component of the class from code (no requirement or conflict checks), attaches it, gives a script
+    // component its script and wakes it as created by code. Null when the class cannot be produced (the message goes
+    // to `error` when given, else to the log) or when the script's code destroyed the component.
+    Component* ProduceComponent(int classID, MonoScript* script = nullptr, std::string* error = nullptr);
+
+    // Checked adds (ComponentRequirements.h has the tables). The error text is filled only when one is passed;
+    // without it a failing add returns null silently.
+    Component* AddComponent(int classID, MonoScript* script = nullptr, std::string* error = nullptr);
+    // The add with the set of script classes whose required components are already handled in this operation.
+    Component* AddComponentInternal(int classID, MonoScript* script, std::vector<ScriptingClassPtr>& processedScripts,
+                                    std::string* error);
+    // An engine class (a leading "CorvaneEngine." is dropped) or, failing that, a script class by name.
+    Component* AddComponentByName(const char* name, std::string* error = nullptr);
+    // Adds each name in order; each failure is reported as an error and the next name is tried.
+    void AddComponentsByName(std::initializer_list<const char*> names);
 
     // Activation.
     // Active in the hierarchy: the own flag, not kept in a file, and every ancestor active. Cached.
