@@ -47,6 +47,8 @@ class ScriptingHost
     // 0 when the script's class derives from the managed behaviour class; see ScriptTypeResult otherwise.
     virtual int GetScriptTypeResult(MonoScript* script) { (void)script; return kScriptTypeNotCompiled; }
     virtual bool IsEditorScript(MonoScript* script) { (void)script; return false; }
+    // The script object's name (used in messages).
+    virtual std::string GetScriptName(MonoScript* script) { (void)script; return std::string(); }
     // The script's managed class, or null when it has none compiled.
     virtual ScriptingClassPtr GetScriptClass(MonoScript* script) { (void)script; return nullptr; }
     // The types named by the class's required-component attribute, in order, as classes.
