@@ -82,6 +82,8 @@ class ScriptingHost
     virtual void SetScript(Component& behaviour, MonoScript* script) { (void)behaviour; (void)script; }
     // The component's script ("m_Script"), or null.
     virtual MonoScript* GetBehaviourScript(Component& behaviour) { (void)behaviour; return nullptr; }
+    // The instance ID of a script object (scripts are engine objects of their own); 0 for null.
+    virtual int GetScriptInstanceID(MonoScript* script) { (void)script; return 0; }
     // MonoBehaviour::GetScriptClass: the class of the component's script, or null.
     virtual ScriptingClassPtr GetBehaviourScriptClass(Component& behaviour) { (void)behaviour; return nullptr; }
     // The managed class of the component's script instance (null without an instance).

@@ -62,6 +62,8 @@ class Transform : public Component
 
     // Hierarchy.
     Transform* GetParent() const { return m_Father.Get(); }
+    // The parent's instance ID without resolving (and so without loading) it; 0 for none.
+    int GetParentInstanceID() const { return m_Father.GetInstanceID(); }
     // The caller keeps the index below the child count.
     Transform* GetChild(uint32_t index) const { return m_Children[index].Get(); }
     uint32_t GetChildrenCount() const { return uint32_t(m_Children.size()); }

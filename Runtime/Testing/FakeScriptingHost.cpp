@@ -173,6 +173,11 @@ MonoScript* FakeScriptingHost::GetBehaviourScript(Component& behaviour)
     return found != behaviourScripts.end() && found->second != nullptr ? Ptr(found->second) : nullptr;
 }
 
+int FakeScriptingHost::GetScriptInstanceID(MonoScript* script)
+{
+    return script != nullptr ? Of(script)->instanceID : 0;
+}
+
 ScriptingClassPtr FakeScriptingHost::GetBehaviourScriptClass(Component& behaviour)
 {
     return GetScriptClass(GetBehaviourScript(behaviour));

@@ -28,6 +28,8 @@ class FakeScriptingHost : public ScriptingHost
         Class* klass = nullptr;
         int typeResult = kScriptTypeOK;
         bool editorScript = false;
+        // The engine object standing for the script (0: none).
+        int instanceID = 0;
     };
     // A managed object: an engine-object wrapper (instance ID not 0) or any other object; `references` are what the
     // liveness scan follows from it.
@@ -91,6 +93,7 @@ class FakeScriptingHost : public ScriptingHost
     std::string ClassGetNamespace(ScriptingClassPtr klass) override;
     void SetScript(Component& behaviour, MonoScript* script) override;
     MonoScript* GetBehaviourScript(Component& behaviour) override;
+    int GetScriptInstanceID(MonoScript* script) override;
     ScriptingClassPtr GetBehaviourScriptClass(Component& behaviour) override;
     ScriptingClassPtr GetBehaviourInstanceClass(Component& behaviour) override;
     bool IsBehaviourDestroying(Component& behaviour) override;
