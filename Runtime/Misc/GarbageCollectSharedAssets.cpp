@@ -85,41 +85,55 @@ int GenericSlowGarbageCollector::FindLiveObjects()
     if (map == nullptr)
         return 0;
     m_Entries.reserve(map->size());
+    // The objects lie anywhere in memory: each is fetched a few steps before it is classified.
+    const size_t kAhead = 8;
+    Object* pending[kAhead];
+    size_t count = 0;
     for (const auto& pair : *map)
     {
-        Object* object = pair.second;
-        if (object == nullptr)
+        if (pair.second == nullptr)
             continue;
-        const int classID = object->GetClassID();
-        const bool persistent = object->IsPersistent();
-        const bool keepAlive = (object->GetHideFlags() & kHideFlagKeepAlive) != 0;
-        bool root = keepAlive;
-        if (!persistent)
-        {
-            // Scene game objects and transforms are never unloaded here: they are reached through their
-            // components, which are roots.
-            if (classID == ClassID(GameObject) || classID == ClassID(Transform))
-                continue;
-            if (classID == ClassID(MonoBehaviour))
-            {
-                // A script object without a game object is an asset like any other.
-                root = root || (m_ScriptIsComponent && static_cast<Component*>(object)->GetGameObjectInstanceID() != 0);
-            }
-            else
-            {
-                root = root || Object::ClassDerivesFrom(classID, ClassID(Component));
-            }
-        }
-        uint32_t bits = uint32_t(classID) & kClassIDMask;
-        if (persistent)
-            bits |= kPersistentBit;
-        if (root)
-            bits |= kMarkedBit;
-        m_Entries.push_back(Entry{object, bits, object->GetInstanceID()});
-        if (root && !IsLeafClass(classID))
-            m_Stack.push_back(int32_t(m_Entries.size() - 1));
+        __builtin_prefetch(pair.second);
+        Object*& slot = pending[count++ % kAhead];
+        if (count > kAhead)
+            AddEntry(*slot);
+        slot = pair.second;
     }
+    for (size_t i = count > kAhead ? count - kAhead : 0; i < count; ++i)
+        AddEntry(*pending[i % kAhead]);
     return int(map->size());
+}
+
+void GenericSlowGarbageCollector::AddEntry(Object& object)
+{
+    const int classID = object.GetClassID();
+    const bool persistent = object.IsPersistent();
+    const bool keepAlive = (object.GetHideFlags() & kHideFlagKeepAlive) != 0;
+    bool root = keepAlive;
+    if (!persistent)
+    {
+        // Scene game objects and transforms are never unloaded here: they are reached through their components,
+        // which are roots.
+        if (classID == ClassID(GameObject) || classID == ClassID(Transform))
+            return;
+        if (classID == ClassID(MonoBehaviour))
+        {
+            // A script object without a game object is an asset like any other.
+            root = root || (m_ScriptIsComponent && static_cast<Component&>(object).GetGameObjectInstanceID() != 0);
+        }
+        else
+        {
+            root = root || Object::ClassDerivesFrom(classID, ClassID(Component));
+        }
+    }
+    uint32_t bits = uint32_t(classID) & kClassIDMask;
+    if (persistent)
+        bits |= kPersistentBit;
+    if (root)
+        bits |= kMarkedBit;
+    m_Entries.push_back(Entry{&object, bits, object.GetInstanceID()});
+    if (root && !IsLeafClass(classID))
+        m_Stack.push_back(int32_t(m_Entries.size() - 1));
 }
 
 // The mapping
@@ -157,33 +171,44 @@ void GenericSlowGarbageCollector::CreateObjectMapping()
     }
 }
 
-int GenericSlowGarbageCollector::FindEntry(int instanceID) const
+int32_t* GenericSlowGarbageCollector::FindSlot(int instanceID)
 {
     if (instanceID <= 0 || !m_UseDirectTable)
     {
         if (m_Map.empty())
-            return -1;
-        EntryMap::const_iterator found = m_Map.find(instanceID);
-        return found != m_Map.end() ? found->second : -1;
+            return nullptr;
+        EntryMap::iterator found = m_Map.find(instanceID);
+        return found != m_Map.end() ? &found->second : nullptr;
     }
-    return size_t(instanceID) < m_DirectTable.size() ? m_DirectTable[size_t(instanceID)] : -1;
+    if (size_t(instanceID) >= m_DirectTable.size() || m_DirectTable[size_t(instanceID)] < 0)
+        return nullptr;
+    return &m_DirectTable[size_t(instanceID)];
 }
 
 // Marking
 
 void GenericSlowGarbageCollector::MarkInstanceID(int instanceID)
 {
-    if (instanceID == 0)
+    // The hash map's empty key names no object (instance IDs are even); a damaged reference may still hold it.
+    if (instanceID == 0 || instanceID == kInstanceIDMapEmptyKey)
         return;
-    const int index = FindEntry(instanceID);
-    if (index < 0)
+    int32_t* slot = FindSlot(instanceID);
+    if (slot == nullptr)
         return;
+    // Most references lead to objects already marked: the mapping's own copy of the mark answers them without a
+    // visit to the entry.
+    const int32_t index = *slot & kSlotIndexMask;
+    if (*slot & kSlotMarked)
+        return;
+    *slot |= kSlotMarked;
     Entry& entry = m_Entries[size_t(index)];
-    if (entry.bits & kMarkedBit)
-        return;
     entry.bits |= kMarkedBit;
     if (!IsLeafClass(int(entry.bits & kClassIDMask)))
+    {
+        // Fetched now, scanned a little later.
+        __builtin_prefetch(entry.object);
         m_Stack.push_back(index);
+    }
 }
 
 void GenericSlowGarbageCollector::MarkObject(Object* object)

@@ -93,8 +93,16 @@ private:
                                    ObjectLabelAllocator<std::pair<const int32_t, int32_t>, kMemTempAllocId>>
         EntryMap;
 
-    // -1 when the ID has no entry in the mapping.
-    int FindEntry(int instanceID) const;
+    // A mapping slot holds the entry index and, once marked, kSlotMarked.
+    enum : int32_t
+    {
+        kSlotMarked = 1 << 30,
+        kSlotIndexMask = kSlotMarked - 1,
+    };
+
+    void AddEntry(Object& object);
+    // The mapping's slot of the ID; null when the ID has no entry in the mapping.
+    int32_t* FindSlot(int instanceID);
     void ScanGameObject(Object& object);
     void ScanTransform(Object& object);
     void ScanScript(Object& object);

@@ -98,11 +98,15 @@ protected:
         return object;
     }
 
-    // A reference to any object made so far, now and then to one that does not exist.
+    // A reference to any object made so far, now and then to none that exists.
     PPtr<Object> AnyReference()
     {
-        if (Chance(2))
-            return PPtr<Object>::FromInstanceID(Chance(50) ? 999999998 : -999999998);
+        if (Chance(3))
+        {
+            // Unknown IDs in both ranges, and the hash map's empty key.
+            const int unknown[] = {999999998, -999999998, -1};
+            return PPtr<Object>::FromInstanceID(unknown[Roll(3)]);
+        }
         return PPtr<Object>(m_Made[size_t(Roll(int(m_Made.size())))].object);
     }
     std::vector<PPtr<Object>> References(int most)
