@@ -11,52 +11,15 @@
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
-#include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/GameObjects/Component.h"
 #include "Runtime/GameObjects/GameObject.h"
 #include "Runtime/GameObjects/GameObjectClasses.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
-#include "Runtime/Serialize/BinaryReadTransfer.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Misc/Tests/UnloadStandIns.h"
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
-#include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Testing/ObjectCoreSetup.h"
 #include "Runtime/Testing/SceneObjects.h"
-#include "Runtime/Testing/StandInClass.h"
 
-namespace unloadbench
-{
-// Stand-ins for classes written elsewhere: a material with references, a texture (a leaf) and a renderer.
-class Material : public NamedObject
-{
-    REGISTER_DERIVED_CLASS(Material, NamedObject)
-    DECLARE_OBJECT_SERIALIZE()
-public:
-    explicit Material(MemoryLabel label, CreationMode mode = kCreateDefault) : NamedObject(label, mode) {}
-    std::vector<PPtr<Object>> m_Refs;
-};
-class Texture2D : public NamedObject
-{
-    REGISTER_DERIVED_CLASS(Texture2D, NamedObject)
-    DECLARE_OBJECT_SERIALIZE()
-public:
-    explicit Texture2D(MemoryLabel label, CreationMode mode = kCreateDefault) : NamedObject(label, mode) {}
-};
-class MeshRenderer : public Component
-{
-    REGISTER_DERIVED_CLASS(MeshRenderer, Component)
-    DECLARE_OBJECT_SERIALIZE()
-public:
-    explicit MeshRenderer(MemoryLabel label, CreationMode mode = kCreateDefault) : Component(label, mode) {}
-    std::vector<PPtr<Object>> m_Materials;
-};
-IMPLEMENT_STAND_IN_CLASS(Material, TRANSFER(m_Refs);)
-IMPLEMENT_STAND_IN_CLASS(Texture2D, )
-IMPLEMENT_STAND_IN_CLASS(MeshRenderer, TRANSFER(m_Materials);)
-} // namespace unloadbench
-
-using namespace unloadbench;
+using namespace unloadtest;
 
 namespace
 {
@@ -74,9 +37,7 @@ void StartObjectCoreOnce()
     started = true;
     InitializeObjectCore();
     RegisterGameObjectClasses();
-    RegisterClassCallbacks(ClassID(Material), &Material::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(ClassID(Texture2D), &Texture2D::RegisterClass, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(ClassID(MeshRenderer), &MeshRenderer::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterUnloadStandIns();
     InitializeClassesAndMessages();
 }
 
