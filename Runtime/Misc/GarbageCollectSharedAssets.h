@@ -84,7 +84,6 @@ public:
 
     // Queries for tests and benchmarks.
     size_t GetEntryCount() const { return m_Entries.size(); }
-    const Entry& GetEntry(size_t index) const { return m_Entries[index]; }
     bool UsesDirectTable() const { return m_UseDirectTable; }
     int CountMarked() const;
 

@@ -166,7 +166,8 @@ TEST_F(UnloadTest, PositiveIDsMapThroughADirectTableBelow64000AndThroughTheHashM
         };
         Material* large = static_cast<Material*>(makeWithID(ClassID(Material), c.largestID));
         Texture2D* small = c.largestID > 2 ? static_cast<Texture2D*>(makeWithID(ClassID(Texture2D), 40)) : nullptr;
-        Material* unused = c.largestID > 2 ? static_cast<Material*>(makeWithID(ClassID(Material), 62)) : nullptr;
+        if (small != nullptr)
+            makeWithID(ClassID(Material), 62); // referenced by nothing
         Material* runtime = Make<Material>("runtime");
         Texture2D* runtimeUnused = Make<Texture2D>("runtime, unused");
         runtime->m_Refs = {large};
@@ -195,7 +196,6 @@ TEST_F(UnloadTest, PositiveIDsMapThroughADirectTableBelow64000AndThroughTheHashM
             EXPECT_TRUE(IsLoaded(40));
             EXPECT_FALSE(IsLoaded(62));
         }
-        (void)unused;
         DestroyAllObjects();
     }
 }
@@ -278,6 +278,28 @@ TEST_F(UnloadTest, AScriptKeepsItsInstancesAndCoroutinesReferencesWithTheManaged
         Host().behaviourScripts.clear();
         DestroyAllObjects();
     }
+}
+
+TEST_F(UnloadTest, TheManagedScanWithoutAManagedHeapKeepsWhatTheSceneReferences)
+{
+    // The do-nothing host: no liveness scan state, no managed instances, no scripts.
+    SetScriptingHost(nullptr);
+    MonoBehaviour* behaviour = MakeScript(true);
+    Material* material = Make<Material>("held by a serialized field");
+    behaviour->m_Refs = {material};
+    GameObject* ship = MakeGameObject("Ship");
+    Texture2D* texture = Make<Texture2D>("drawn");
+    MakeRenderer(*ship)->m_Materials = {texture};
+    const int kept[] = {behaviour->GetInstanceID(), texture->GetInstanceID()};
+    const int materialID = material->GetInstanceID();
+
+    UnloadUnusedAssets(kUnloadAssetsScanManagedHeap);
+
+    for (int id : kept)
+        EXPECT_TRUE(IsLoaded(id));
+    // With the managed scan a script's references come from its managed instance, and there is none.
+    EXPECT_FALSE(IsLoaded(materialID));
+    SetScriptingHost(m_Host.get());
 }
 
 namespace
