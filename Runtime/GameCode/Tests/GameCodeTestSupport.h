@@ -17,7 +17,7 @@
 // A class ID free in the engine's table.
 enum
 {
-    CLASS_RecordingBehaviour = 240,
+    CLASS_RecordingBehaviour = 211,
 };
 
 // Everything that ran, in order: "A.Update", "B.FixedUpdate", "stage 2", entries the tests add themselves.
