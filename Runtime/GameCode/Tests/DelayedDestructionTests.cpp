@@ -14,18 +14,9 @@ namespace
 {
 typedef std::vector<std::string> Log;
 
-class DelayedDestructionTest : public GameCodeTest
+class DelayedDestructionTest : public RunningFramesTest
 {
 protected:
-    void SetUp() override
-    {
-        GameCodeTest::SetUp();
-        target = MakeGameObject("target");
-        // Past the two start-up frames, so frames follow the clock; fixed time has caught up.
-        PlayerFrame(0.0);
-        PlayerFrame(0.0);
-        TakeLog();
-    }
     void TearDown() override
     {
         SetDisableImmediateDestruction(false);
@@ -33,8 +24,6 @@ protected:
     }
 
     static bool Alive(int instanceID) { return Object::LookupObjectByInstanceID(instanceID) != nullptr; }
-
-    GameObject* target = nullptr;
 };
 } // namespace
 

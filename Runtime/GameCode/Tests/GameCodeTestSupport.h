@@ -76,3 +76,13 @@ protected:
 
     DelayedCallManager* calls = nullptr;
 };
+
+// A game object "target", and frames past the two start-up frames, so frames follow the clock and fixed time has
+// caught up; the run log starts empty.
+class RunningFramesTest : public GameCodeTest
+{
+protected:
+    void SetUp() override;
+
+    GameObject* target = nullptr;
+};

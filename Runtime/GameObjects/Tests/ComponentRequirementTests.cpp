@@ -44,10 +44,7 @@ class ScriptRequirementTest : public ComponentRequirementTest
     {
         return gameObject.AddComponent(ClassID(MonoBehaviour), FakeScriptingHost::Ptr(script), error);
     }
-    std::string ScriptNameOf(Component& component)
-    {
-        return host->GetScriptName(host->GetBehaviourScript(component));
-    }
+    std::string ScriptNameOf(Component& component) { return host->GetScriptName(host->GetBehaviourScript(component)); }
 
     ScopedFakeScriptingHost host;
 };

@@ -94,9 +94,9 @@ TEST_F(ObjectDestructionTest, HierarchyIsDeletedLeavesFirstEachGameObjectAfterIt
         // Every destruction hook runs before anything is deleted, parents first.
         "will Root.body", "will A.mesh", "will A1.box", "will B.body",
         // Deepest first; each object's clean-up is followed by its deletion before the next one starts.
-        "A1.transform", "A1.box", "~A1.box", "A1",                         //
-        "A.transform", "A.mesh", "~A.mesh", "A",                           //
-        "B.transform", "B.body", "~B.body", "B",                           //
+        "A1.transform", "A1.box", "~A1.box", "A1", //
+        "A.transform", "A.mesh", "~A.mesh", "A",   //
+        "B.transform", "B.body", "~B.body", "B",   //
         "Root.transform", "Root.body", "~Root.body", "Root"};
     EXPECT_EQ(expected, DeletionLog());
     // The hierarchy was told it is being destroyed.
@@ -118,8 +118,7 @@ TEST_F(ObjectDestructionTest, ObjectsAddedByDestructionHooksAreDeletedWithTheHie
     GameObject* d = LabelledGameObject<BoxCollider>("D", "box", root->QueryTransform());
     std::vector<int> added;
 
-    static_cast<Rigidbody*>(root->QueryComponentExactClass(ClassID(Rigidbody)))->onWillDestroy =
-        [d, &added](Component&)
+    static_cast<Rigidbody*>(root->QueryComponentExactClass(ClassID(Rigidbody)))->onWillDestroy = [d, &added](Component&)
     {
         GameObject* late = MakeGameObject("Late");
         EXPECT_TRUE(late->QueryTransform()->SetParent(d->QueryTransform()));
