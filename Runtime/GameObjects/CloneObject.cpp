@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/AwakeFromLoadQueue.h"
 #include "Runtime/BaseClasses/ScriptingHost.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Word.h"
 #include "Runtime/GameObjects/GameObject.h"
+#include "Runtime/GameObjects/ObjectDestruction.h"
 #include "Runtime/GameObjects/Transform.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
@@ -103,12 +105,15 @@ bool CloneHierarchy(GameObject& gameObject, Transform* transform, CloneWalk& wal
     return true;
 }
 
-// Destroys the clones of the table. They were never woken: no component joined a list, no game object is in the
-// active lists, so deleting them undoes everything producing did.
+// Deletes the clones of the table in one batch. They were never woken: no component joined a list and no game object
+// is in the active lists, so deleting them undoes everything producing did.
 void DestroyClones(TempRemapTable& table)
 {
+    std::vector<Object*> clones;
+    clones.reserve(table.size());
     for (const TempRemapTable::Pair& pair : table)
-        DestroySingleObject(Object::LookupObjectByInstanceID(pair.clone));
+        clones.push_back(Object::LookupObjectByInstanceID(pair.clone));
+    DeleteObjectsBatch(clones.data(), clones.size());
     table.Clear();
 }
 
@@ -132,9 +137,7 @@ void AppendCloneSuffix(Object& clone, Object& source)
 
 // TempRemapTable
 
-TempRemapTable::TempRemapTable() : m_Pairs(kMemTempAlloc)
-{
-}
+TempRemapTable::TempRemapTable() : m_Pairs(kMemTempAlloc) {}
 
 void TempRemapTable::Sort()
 {
@@ -172,8 +175,7 @@ Object* ProduceClone(Object& source)
         // Its own code may destroy the clone in the process.
         ScriptingHost& host = GetScriptingHost();
         const int instanceID = clone->GetInstanceID();
-        host.SetScript(static_cast<Component&>(*clone),
-                       host.GetBehaviourScript(static_cast<Component&>(source)));
+        host.SetScript(static_cast<Component&>(*clone), host.GetBehaviourScript(static_cast<Component&>(source)));
         if (Object::LookupObjectByInstanceID(instanceID) != clone)
             return nullptr;
     }

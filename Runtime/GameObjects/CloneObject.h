@@ -18,7 +18,7 @@ class Transform;
 // produced, then sorted by source ID once, so that the remapping is a binary search per reference.
 class TempRemapTable
 {
-public:
+  public:
     struct Pair
     {
         int source;
@@ -42,18 +42,18 @@ public:
     size_t size() const { return m_Pairs.size(); }
     bool empty() const { return m_Pairs.empty(); }
 
-private:
+  private:
     dynamic_array<Pair> m_Pairs;
 };
 
 // The reference remapping of a copy: a source's instance ID becomes its clone's, any other ID stays.
 class RemapFunctorTempRemapTable : public GenerateIDFunctor
 {
-public:
+  public:
     explicit RemapFunctorTempRemapTable(const TempRemapTable& table) : m_Table(table) {}
     int GenerateInstanceID(int oldInstanceID, TransferMetaFlags metaFlags) override;
 
-private:
+  private:
     const TempRemapTable& m_Table;
 };
 

@@ -12,8 +12,10 @@
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/GameObjects/CloneObject.h"
+#include "Runtime/GameObjects/ComponentRequirements.h"
 #include "Runtime/GameObjects/GameObject.h"
 #include "Runtime/GameObjects/GameObjectClasses.h"
+#include "Runtime/GameObjects/ObjectDestruction.h"
 #include "Runtime/GameObjects/Transform.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
@@ -34,7 +36,7 @@ class BenchComponent : public Component
 {
     REGISTER_DERIVED_CLASS(BenchComponent, Component)
     DECLARE_OBJECT_SERIALIZE()
-public:
+  public:
     explicit BenchComponent(MemoryLabel label, CreationMode mode = kCreateDefault) : Component(label, mode) {}
 
     PPtr<Transform> m_Anchor;
@@ -63,14 +65,13 @@ void StartEngineCore()
     InitializeClassesAndMessages();
 }
 
-// One game object made the way game code makes one: created active, its components added, then parented.
+// One game object made the way game code makes one: created active with a transform, its component added, then
+// parented.
 Transform* BuildNode(Transform* parent, int index)
 {
-    GameObject* gameObject = NewObjectFromCode<GameObject>();
-    gameObject->SetName("Node");
-    Transform* transform = static_cast<Transform*>(gameObject->ProduceComponent(ClassID(Transform)));
-    BenchComponent* component = static_cast<BenchComponent*>(gameObject->ProduceComponent(ClassID(BenchComponent)));
-    gameObject->Activate();
+    GameObject* gameObject = CreateGameObject("Node", {"Transform"});
+    Transform* transform = gameObject->QueryTransform();
+    BenchComponent* component = static_cast<BenchComponent*>(gameObject->AddComponent(ClassID(BenchComponent)));
     if (parent != nullptr)
         transform->SetParent(parent);
     transform->SetLocalPosition(Vector3f(0.5f * float(index % 5), 1.0f, 0.25f));
@@ -96,22 +97,9 @@ GameObject* BuildHierarchy()
     return &root->GetGameObject();
 }
 
-void CollectHierarchy(GameObject& gameObject, std::vector<Object*>& out)
+void DestroyHierarchy(Object* gameObject)
 {
-    out.push_back(&gameObject);
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        out.push_back(gameObject.GetComponentPtrAtIndex(i));
-    Transform* transform = gameObject.QueryTransform();
-    for (uint32_t i = 0; i < transform->GetChildrenCount(); ++i)
-        CollectHierarchy(transform->GetChild(i)->GetGameObject(), out);
-}
-
-void DestroyHierarchy(GameObject* gameObject)
-{
-    std::vector<Object*> objects;
-    CollectHierarchy(*gameObject, objects);
-    for (Object* object : objects)
-        DestroySingleObject(object);
+    DestroyObjectImmediate(gameObject);
 }
 
 double Seconds(std::chrono::steady_clock::duration duration)
@@ -139,7 +127,7 @@ void BM_InstantiateAgainstBuildingFromCode(benchmark::State& state)
 
         state.PauseTiming();
         DestroyHierarchy(built);
-        DestroyHierarchy(static_cast<GameObject*>(clone));
+        DestroyHierarchy(clone);
         state.ResumeTiming();
     }
     DestroyHierarchy(source);
@@ -174,7 +162,7 @@ void BM_Instantiate(benchmark::State& state)
     {
         Object* clone = InstantiateObject(source);
         state.PauseTiming();
-        DestroyHierarchy(static_cast<GameObject*>(clone));
+        DestroyHierarchy(clone);
         state.ResumeTiming();
     }
     DestroyHierarchy(source);

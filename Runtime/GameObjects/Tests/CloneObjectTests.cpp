@@ -46,7 +46,7 @@ class MonoBehaviour : public Component
 {
     REGISTER_DERIVED_CLASS(MonoBehaviour, Component)
     DECLARE_OBJECT_SERIALIZE()
-public:
+  public:
     explicit MonoBehaviour(MemoryLabel label, CreationMode mode = kCreateDefault) : Component(label, mode) {}
 
     PPtr<Object> m_Target;
@@ -63,7 +63,7 @@ class Material : public NamedObject
 {
     REGISTER_DERIVED_CLASS(Material, NamedObject)
     DECLARE_OBJECT_SERIALIZE()
-public:
+  public:
     explicit Material(MemoryLabel label, CreationMode mode = kCreateDefault) : NamedObject(label, mode) {}
 
     float m_Shininess = 0;
@@ -91,7 +91,7 @@ class PlacementRecorder : public Component
 {
     REGISTER_DERIVED_CLASS(PlacementRecorder, Component)
     DECLARE_OBJECT_SERIALIZE()
-public:
+  public:
     explicit PlacementRecorder(MemoryLabel label, CreationMode mode = kCreateDefault) : Component(label, mode) {}
 
     void AwakeAfterLoad(AwakeMode mode) override
@@ -112,7 +112,7 @@ class Unproducible : public Component
 {
     REGISTER_DERIVED_CLASS(Unproducible, Component)
     DECLARE_OBJECT_SERIALIZE()
-public:
+  public:
     explicit Unproducible(MemoryLabel label, CreationMode mode = kCreateDefault) : Component(label, mode) {}
 
     static Unproducible* Make()
@@ -194,7 +194,7 @@ int LiveObjectCount()
 
 class InstantiateTest : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         // The stand-ins register before the builder initialises the registry, as areas do in the player. The
@@ -254,11 +254,7 @@ protected:
     }
 
     Object* Get(int pathID) { return m_ByPathID[pathID]; }
-    template<class T>
-    T* Get(int pathID)
-    {
-        return dynamic_cast<T*>(m_ByPathID[pathID]);
-    }
+    template <class T> T* Get(int pathID) { return dynamic_cast<T*>(m_ByPathID[pathID]); }
 
     // The objects dumped as the builder prints a file holding them under the given path IDs; references to the
     // level's other objects are written as references into another file, under their level path IDs.
@@ -349,11 +345,11 @@ TEST_F(InstantiateTest, HierarchyCloneDumpsAsTheSourceWithInnerReferencesOnTheCl
     MonoBehaviour* gunScript = dynamic_cast<MonoBehaviour*>(clones[6]);
     ASSERT_NE(nullptr, script);
     ASSERT_NE(nullptr, gunScript);
-    EXPECT_EQ(clones[5], script->m_Target.Dereference());                 // Gun's transform, cloned
-    EXPECT_EQ(Get(kPlayer), script->m_Partner.Dereference());             // outside: kept
-    EXPECT_EQ(Get(kSteel), script->m_Asset.Dereference());                // an asset: kept
+    EXPECT_EQ(clones[5], script->m_Target.Dereference());     // Gun's transform, cloned
+    EXPECT_EQ(Get(kPlayer), script->m_Partner.Dereference()); // outside: kept
+    EXPECT_EQ(Get(kSteel), script->m_Asset.Dereference());    // an asset: kept
     ASSERT_EQ(2u, script->m_Waypoints.size());
-    EXPECT_EQ(clones[8], script->m_Waypoints[0].Dereference());           // Muzzle's transform, cloned
+    EXPECT_EQ(clones[8], script->m_Waypoints[0].Dereference());             // Muzzle's transform, cloned
     EXPECT_EQ(Get(kPlayerTransform), script->m_Waypoints[1].Dereference()); // outside: kept
     EXPECT_EQ(script, gunScript->m_Target.Dereference());
     EXPECT_EQ(clone, gunScript->m_Partner.Dereference());
@@ -450,8 +446,8 @@ TEST_F(InstantiateTest, PlacementIsInPlaceBeforeTheFirstAwake)
     ASSERT_EQ(1u, Placements().size());
     EXPECT_TRUE(CompareApproximately(position, Placements()[0].position, 1e-5f));
     Transform* gun = second->QueryTransform()->GetChild(0);
-    EXPECT_TRUE(CompareApproximately(position + RotateVectorByQuat(rotation, Vector3f(0, 2, 0)), gun->GetPosition(),
-                                     1e-4f));
+    EXPECT_TRUE(
+        CompareApproximately(position + RotateVectorByQuat(rotation, Vector3f(0, 2, 0)), gun->GetPosition(), 1e-4f));
     // The source has not moved.
     EXPECT_TRUE(CompareApproximately(Vector3f(1, 2, 3), Get<Transform>(kEnemyTransform)->GetPosition(), 1e-6f));
 }
