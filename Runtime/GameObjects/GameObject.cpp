@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Word.h"
+#include "Runtime/GameObjects/ComponentRequirements.h"
 #include "Runtime/GameObjects/Transform.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
@@ -85,6 +86,7 @@ GameObjectList* GetActiveGameObjectLists()
 void GameObject::InitializeClass()
 {
     CreateActiveGameObjectLists();
+    InitializeComponentRequirements();
 }
 
 void GameObject::CleanupClass()
