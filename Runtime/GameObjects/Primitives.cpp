@@ -68,8 +68,9 @@ GameObject* CreatePrimitive(int type)
 
     if (Component* renderer = gameObject->QueryComponentExactClass(ClassID(MeshRenderer)))
     {
-        Object* material =
-            gPrimitiveHooks.getDefaultDiffuseMaterial != nullptr ? gPrimitiveHooks.getDefaultDiffuseMaterial() : nullptr;
+        Object* material = gPrimitiveHooks.getDefaultDiffuseMaterial != nullptr
+                               ? gPrimitiveHooks.getDefaultDiffuseMaterial()
+                               : nullptr;
         if (gPrimitiveHooks.setMaterial != nullptr)
             gPrimitiveHooks.setMaterial(*renderer, material, 0);
     }

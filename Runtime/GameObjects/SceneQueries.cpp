@@ -22,17 +22,10 @@ const int kPropertyNameBufferSize = 256;
 
 PropertyNameInitFunction* gPropertyNameInit = nullptr;
 
-// Calls the function with each game object of the tagged active list whose tag is the number, in list order,
-// until it answers false.
-template <class Visit> void ForEachTaggedGameObject(int tag, Visit visit)
+// The active game objects whose tag is not 0, in list order.
+const GameObjectList& TaggedGameObjects()
 {
-    const GameObjectList& list = GetActiveGameObjectLists()[kActiveTaggedList];
-    for (const GameObjectListNode* node = list.Begin(); node != list.End(); node = node->next)
-    {
-        GameObject* gameObject = node->owner;
-        if (gameObject->GetTag() == tag && !visit(*gameObject))
-            return;
-    }
+    return GetActiveGameObjectLists()[kActiveTaggedList];
 }
 } // namespace
 
@@ -67,35 +60,39 @@ void SendMessageToAllGameObjects(const MessageDescriptor& message, int argumentT
 
 GameObject* FindGameObjectWithTag(int tag)
 {
-    GameObject* found = nullptr;
-    ForEachTaggedGameObject(tag, [&](GameObject& gameObject) {
-        found = &gameObject;
-        return false;
-    });
-    return found;
+    const GameObjectList& list = TaggedGameObjects();
+    for (const GameObjectListNode* node = list.Begin(); node != list.End(); node = node->next)
+    {
+        if (node->owner->GetTag() == tag)
+            return node->owner;
+    }
+    return nullptr;
 }
 
 void FindGameObjectsWithTag(int tag, std::vector<GameObject*>& output)
 {
-    ForEachTaggedGameObject(tag, [&](GameObject& gameObject) {
-        output.push_back(&gameObject);
-        return true;
-    });
+    const GameObjectList& list = TaggedGameObjects();
+    for (const GameObjectListNode* node = list.Begin(); node != list.End(); node = node->next)
+    {
+        if (node->owner->GetTag() == tag)
+            output.push_back(node->owner);
+    }
 }
 
 Component* FindMainCamera()
 {
     // The camera class is a behaviour: its switch is the behaviour's enabled flag.
     const bool cameraIsBehaviour = Object::ClassDerivesFrom(ClassID(Camera), ClassID(Behaviour));
-    Component* found = nullptr;
-    ForEachTaggedGameObject(kMainCameraTag, [&](GameObject& gameObject) {
-        Component* camera = gameObject.QueryComponentExactClass(ClassID(Camera));
-        if (camera == nullptr || (cameraIsBehaviour && !static_cast<Behaviour*>(camera)->GetEnabled()))
-            return true;
-        found = camera;
-        return false;
-    });
-    return found;
+    const GameObjectList& list = TaggedGameObjects();
+    for (const GameObjectListNode* node = list.Begin(); node != list.End(); node = node->next)
+    {
+        if (node->owner->GetTag() != kMainCameraTag)
+            continue;
+        Component* camera = node->owner->QueryComponentExactClass(ClassID(Camera));
+        if (camera != nullptr && (!cameraIsBehaviour || static_cast<Behaviour*>(camera)->GetEnabled()))
+            return camera;
+    }
+    return nullptr;
 }
 
 // Object set-up

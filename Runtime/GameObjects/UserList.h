@@ -13,18 +13,18 @@ class UserList;
 // What both kinds of list member share: the object that owns it, through which messages reach it.
 class UserListMember : public NonCopyable
 {
-public:
+  public:
     explicit UserListMember(Object* owner) : m_Owner(owner) {}
     Object* GetOwner() const { return m_Owner; }
 
-private:
+  private:
     Object* m_Owner;
 };
 
 // One membership in one user list. Leaves its list when destroyed.
 class UserListNode : public UserListMember
 {
-public:
+  public:
     explicit UserListNode(Object* owner) : UserListMember(owner) {}
     ~UserListNode() { Clear(); }
 
@@ -38,7 +38,7 @@ public:
     // Position of this node's entry in its list, -1 when in none.
     int GetIndex() const { return m_Index; }
 
-private:
+  private:
     friend class UserList;
     UserList* m_Target = nullptr;
     int m_Index = -1;
@@ -48,7 +48,7 @@ private:
 // entry over there). Clears itself, and so every link to it, when destroyed.
 class UserList : public UserListMember
 {
-public:
+  public:
     explicit UserList(Object* owner) : UserListMember(owner) {}
     ~UserList() { Clear(); }
 
@@ -69,7 +69,7 @@ public:
     // The owner of the entry's target.
     Object* GetUserOwner(int index) const { return m_Entries[size_t(index)].target->GetOwner(); }
 
-private:
+  private:
     friend class UserListNode;
     struct Entry
     {

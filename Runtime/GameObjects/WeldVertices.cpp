@@ -43,8 +43,7 @@ bool CanWeld(const dynamic_array<Vector3f>& vertices, const dynamic_array<uint16
 }
 } // namespace
 
-bool WeldVertices(dynamic_array<Vector3f>& vertices, dynamic_array<uint16_t>& triangles,
-                  dynamic_array<uint16_t>& remap)
+bool WeldVertices(dynamic_array<Vector3f>& vertices, dynamic_array<uint16_t>& triangles, dynamic_array<uint16_t>& remap)
 {
     if (!CanWeld(vertices, triangles))
         return false;

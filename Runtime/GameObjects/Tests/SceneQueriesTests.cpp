@@ -85,8 +85,8 @@ class SceneQueriesTest : public SceneTest
     }
     void RegisterMoreClasses() override
     {
-        RegisterClassCallbacks(ClassID(LevelReceiver), &LevelReceiver::RegisterClass,
-                               &LevelReceiver::InitializeClass, nullptr, nullptr);
+        RegisterClassCallbacks(ClassID(LevelReceiver), &LevelReceiver::RegisterClass, &LevelReceiver::InitializeClass,
+                               nullptr, nullptr);
         RegisterClassCallbacks(ClassID(Camera), &Camera::RegisterClass, nullptr, nullptr, nullptr);
     }
 
@@ -153,7 +153,8 @@ TEST_F(SceneQueriesTest, BroadcastSkipsGameObjectsRemovedByEarlierReceivers)
     GameObject* first = MakeReceiver("First");
     ASSERT_LT(first->GetInstanceID(), destroyed->GetInstanceID());
     const int destroyedID = destroyed->GetInstanceID();
-    ReceiverOf(*first).onReceive = [&]() {
+    ReceiverOf(*first).onReceive = [&]()
+    {
         DestroyObjectImmediate(destroyed);
         deactivated->Deactivate(kDeactivateNormal);
         MakeReceiver("Created during");
