@@ -10,9 +10,6 @@ const size_t kMaxWeldVertexCount = 65536;
 
 uint32_t FloatBits(float value)
 {
-    // -0 and +0 compare equal, so they must land in the same bucket.
-    if (value == 0.0f)
-        return 0;
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
     return bits;

@@ -197,6 +197,20 @@ TEST_F(UserListTest, WalkSurvivesReceiversThatChangeTheList)
     EXPECT_EQ(Names({"d", "b", "a"}), Walk(controller->list));
     users[2]->onReceive = nullptr;
 
+    // A receiver that makes two earlier entries leave: the walk goes on from the smaller of its next position and the
+    // new last one, so nobody who left hears. The receiver itself was moved to the front and hears again.
+    users[0]->onReceive = nullptr;
+    users[3]->onReceive = [&users](ListUser& self)
+    {
+        self.onReceive = nullptr;
+        users[0]->node.Clear();
+        users[1]->node.Clear();
+    };
+    EXPECT_EQ(Names({"d", "d"}), Walk(controller->list));
+    EXPECT_EQ(1, controller->list.GetSize());
+    for (ListUser* user : users)
+        user->node.SetTarget(controller->list);
+
     // A receiver that clears the whole list ends the walk.
     users[3]->onReceive = [controller](ListUser&) { controller->list.Clear(); };
     EXPECT_EQ(Names({"d"}), Walk(controller->list));
