@@ -217,7 +217,11 @@ ScriptingObjectPtr FakeScriptingHost::ManagedObjectFor(Object* object)
     if (object == nullptr)
         return nullptr;
     auto found = managedObjects.find(object->GetInstanceID());
-    return found != managedObjects.end() ? Ptr(found->second) : nullptr;
+    if (found != managedObjects.end())
+        return Ptr(found->second);
+    if (!wrapOnDemand)
+        return nullptr;
+    return Ptr(AddManagedObject(CommonClass(object->GetClassID()), object->GetInstanceID()));
 }
 
 int FakeScriptingHost::ObjectGetInstanceID(ScriptingObjectPtr object)

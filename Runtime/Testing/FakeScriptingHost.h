@@ -73,6 +73,8 @@ class FakeScriptingHost : public ScriptingHost
     std::map<int, std::vector<ManagedObject*>> coroutines;
     std::vector<ManagedObject*> statics;          // roots of the liveness scan from statics
     std::vector<int> destroyingBehaviours;        // instance IDs whose OnWillDestroy has run
+    // When set, ManagedObjectFor makes a missing wrapper of the object's common class, as the runtime does.
+    bool wrapOnDemand = false;
     // Called by SetScript after the script is stored (tests use it to act as the script's own code).
     void (*onSetScript)(Component& behaviour, void* userData) = nullptr;
     void* onSetScriptUserData = nullptr;
