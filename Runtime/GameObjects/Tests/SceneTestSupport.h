@@ -64,7 +64,7 @@ class SceneTest : public ::testing::Test
   protected:
     void SetUp() override;
     void TearDown() override;
-    // Registers the callbacks of further classes (stand-ins); runs before the classes are initialised.
+    // Registers the callbacks of further classes (stand-ins) before the classes are initialised.
     virtual void RegisterMoreClasses() {}
 
     // The Transform of a new game object (MakeGameObject), under the parent when one is given.
