@@ -59,7 +59,7 @@ GameObject* CreatePrimitive(int type)
         // Without a physics module there is no capsule to size.
         if (kind.setsCapsuleHeight)
         {
-            if (IPhysics* physics = GetIPhysics())
+            if (IPrimitivePhysics* physics = dynamic_cast<IPrimitivePhysics*>(GetIPhysics()))
                 physics->SetCapsuleColliderHeight(*collider, kPrimitiveCapsuleHeight);
         }
         if (kind.resetsCollider)

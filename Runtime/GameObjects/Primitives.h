@@ -33,3 +33,13 @@ struct PrimitiveHooks
 };
 void SetPrimitiveHooks(const PrimitiveHooks& hooks);
 const PrimitiveHooks& GetPrimitiveHooks();
+
+// What primitives need of the 3D physics module. The module implements it beside IPhysics and primitives find it
+// through GetIPhysics, so a build without physics leaves capsules at their default height.
+class IPrimitivePhysics
+{
+  public:
+    virtual ~IPrimitivePhysics() {}
+    // CapsuleCollider::SetHeight on a capsule collider component.
+    virtual void SetCapsuleColliderHeight(Component& collider, float height) = 0;
+};

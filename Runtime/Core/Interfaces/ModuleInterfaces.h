@@ -5,19 +5,11 @@
 
 #include "Runtime/Core/Utilities/NonCopyable.h"
 
-class Component;
-
 // The operations of each interface are declared by the module that implements it.
 class IPhysics : public NonCopyable
 {
 public:
     virtual ~IPhysics() {}
-    // CapsuleCollider::SetHeight on a capsule collider component (primitive creation sizes its capsules).
-    virtual void SetCapsuleColliderHeight(Component& collider, float height)
-    {
-        (void)collider;
-        (void)height;
-    }
 };
 
 class IRaycast : public NonCopyable

@@ -67,7 +67,7 @@ IMPLEMENT_ABSTRACT_CLASS(Renderer)
 IMPLEMENT_CLASS(MeshRenderer)
 
 // A physics module that records the capsule heights it was given.
-class RecordingPhysics : public IPhysics
+class RecordingPhysics : public IPhysics, public IPrimitivePhysics
 {
   public:
     void SetCapsuleColliderHeight(Component& collider, float height) override
