@@ -45,6 +45,34 @@ function(corvane_library name)
   target_link_libraries(corvane_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# Test code is built for a quick build, not for speed (the engine code it calls keeps its own flags): -Og, and one
+# precompiled header of GoogleTest and the common standard headers shared by every test binary. Binaries that link the
+# data builder share a second one that adds the JSON header their tests and the builder's interface include. Engine
+# headers stay out of the precompiled headers, so that a test still has to include what it uses.
+set(CORVANE_TEST_COMPILE_OPTIONS -Og)
+set(CORVANE_TEST_PCH_HEADERS
+  <gtest/gtest.h> <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstring> <functional> <map> <memory> <random>
+  <set> <string> <thread> <vector>)
+
+function(corvane_test_pch_target out json)
+  if(json)
+    set(pch corvane_test_pch_json)
+  else()
+    set(pch corvane_test_pch)
+  endif()
+  if(NOT TARGET ${pch})
+    add_library(${pch} OBJECT ${PROJECT_SOURCE_DIR}/cmake/TestPrecompiledHeader.cpp)
+    target_compile_options(${pch} PRIVATE ${CORVANE_TEST_COMPILE_OPTIONS})
+    target_link_libraries(${pch} PRIVATE GTest::gtest)
+    if(json)
+      target_precompile_headers(${pch} PRIVATE ${CORVANE_TEST_PCH_HEADERS} <nlohmann/json.hpp>)
+    else()
+      target_precompile_headers(${pch} PRIVATE ${CORVANE_TEST_PCH_HEADERS})
+    endif()
+  endif()
+  set(${out} ${pch} PARENT_SCOPE)
+endfunction()
+
 function(corvane_test name)
   if(NOT CORVANE_TESTS)
     return()
@@ -54,6 +82,13 @@ function(corvane_test name)
   if(NOT created)
     return()
   endif()
+  set(json FALSE)
+  if(corvane_databuilder IN_LIST ARG_DEPS)
+    set(json TRUE)
+  endif()
+  corvane_test_pch_target(pch ${json})
+  target_compile_options(${name} PRIVATE ${CORVANE_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(${name} REUSE_FROM ${pch})
   if(ARG_NO_MAIN)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   else()

@@ -174,21 +174,38 @@ TEST(UserDefaults, KillingAWriterLeavesTheOldOrTheNewPreferences)
     int generationsSeen = 0;
     for (int round = 0; round < 12; ++round)
     {
+        // The writer reports its first complete write, so that on a loaded machine the kill still lands among
+        // writes rather than always before the first one.
+        int firstWrite[2];
+        ASSERT_EQ(0, pipe(firstWrite));
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0)
         {
+            close(firstWrite[0]);
             UserDefaults writer(path);
             for (int generation = 1;; ++generation)
             {
                 FillGeneration(writer, generation, kKeys);
                 writer.Synchronize();
+                if (generation == 1)
+                {
+                    char done = 1;
+                    (void)!write(firstWrite[1], &done, 1);
+                    close(firstWrite[1]);
+                }
             }
         }
-        usleep(500 + random() % 20000);
+        close(firstWrite[1]);
+        char done = 0;
+        const bool wrote = read(firstWrite[0], &done, 1) == 1;
+        close(firstWrite[0]);
+        if (wrote)
+            usleep(500 + random() % 20000);
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        ASSERT_TRUE(wrote) << "round " << round << ": the writer died before its first write";
 
         UserDefaults reader(path);
         ASSERT_TRUE(reader.Load()) << "round " << round;

@@ -55,10 +55,10 @@ const ConflictRow kConflictRows[] = {
 };
 
 const char* const kMultipleAllowed[] = {
-    "SpringJoint2D",   "DistanceJoint2D", "HingeJoint2D",    "HingeJoint",        "FixedJoint",       "CharacterJoint",
-    "ConfigurableJoint", "SpringJoint",   "AudioSource",     "OffMeshLink",       "Skybox",           "MonoBehaviour",
-    "NetworkView",     "BoxCollider",     "SphereCollider",  "CapsuleCollider",   "MeshCollider",     "CircleCollider2D",
-    "BoxCollider2D",   "EdgeCollider2D",  "PolygonCollider2D",
+    "SpringJoint2D",     "DistanceJoint2D", "HingeJoint2D",      "HingeJoint",      "FixedJoint",   "CharacterJoint",
+    "ConfigurableJoint", "SpringJoint",     "AudioSource",       "OffMeshLink",     "Skybox",       "MonoBehaviour",
+    "NetworkView",       "BoxCollider",     "SphereCollider",    "CapsuleCollider", "MeshCollider", "CircleCollider2D",
+    "BoxCollider2D",     "EdgeCollider2D",  "PolygonCollider2D",
 };
 
 // Tables

@@ -200,6 +200,17 @@ class GameObject : public EditorExtension
     // first name to root game objects. Returns its transform (or that of the path's end), null when none.
     static Transform* Find(const char* path);
 
+    // Hierarchy queries; defined with the scene queries (SceneQueries.cpp, library corvane_sceneutilities).
+    // The component an animation binding of the class drives: for a script (114) the first script component whose
+    // instance's class is the script's class or derives from it (null without a script), else the first component
+    // deriving from the class.
+    static Component* FindComponentForBinding(GameObject& gameObject, int classID, MonoScript* script);
+    // Appends the components deriving from the class of the game object and of its descendants (depth first,
+    // parents first, each list in order). Without includeInactive, a game object inactive in the hierarchy
+    // contributes nothing, but its children still answer for themselves.
+    static void GetComponentsInChildren(GameObject& gameObject, bool includeInactive, int classID,
+                                        std::vector<Component*>& output);
+
     // Class callbacks: the initialise callback makes the active lists; clean-up frees them and the message tables.
     static void InitializeClass();
     static void CleanupClass();

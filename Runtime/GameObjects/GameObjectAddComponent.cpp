@@ -84,8 +84,8 @@ Component* GameObject::AddComponentInternal(int classID, MonoScript* script,
 {
     const std::string& className = Object::ClassIDToString(classID);
     if (!Object::ClassDerivesFrom(classID, ClassID(Component)))
-        return Fail(error, FormatString("Can't add component because '%s' is not derived from Component.",
-                                        className.c_str()));
+        return Fail(error,
+                    FormatString("Can't add component because '%s' is not derived from Component.", className.c_str()));
 
     if (Component* existing = FindConflictingComponent(classID))
         return Fail(error, FormatString("Can't add component '%s' to %s because it conflicts with the existing '%s' "

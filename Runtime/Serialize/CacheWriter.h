@@ -1,10 +1,12 @@
-// Block sinks that the stream writer pushes its bytes into; the engine writes into growable byte buffers.
+// Block sinks that the stream writer pushes its bytes into: growable byte buffers, and a chain of fixed blocks that
+// one operation reuses for many objects (the copies of Instantiate).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Containers/dynamic_array.h"
 
 // A sink of fixed-size blocks for CachedStreamWriter. Used by one thread at a time.
@@ -46,5 +48,38 @@ public:
 
 private:
     dynamic_array<uint8_t>& m_Buffer;
+    int m_LockCount = 0;
+};
+
+// Writes into separately allocated 256-byte blocks (16-byte aligned) that stay in place while the writer lives, so a
+// MemoryCacherReadBlocks over GetBlocks() reads back what was written. Writing again from position 0 reuses the
+// blocks: completing keeps exactly length / 256 + 1 of them and frees the rest. Has no single address of its
+// content (GetAddressOfMemory reports and answers null).
+class BlockMemoryCacheWriter : public CacheWriterBase
+{
+public:
+    static constexpr size_t kBlockSize = 256;
+
+    explicit BlockMemoryCacheWriter(MemoryLabel label = kMemTempAllocId) : m_Label(label), m_Blocks(label) {}
+    ~BlockMemoryCacheWriter() override;
+    BlockMemoryCacheWriter(const BlockMemoryCacheWriter&) = delete;
+    BlockMemoryCacheWriter& operator=(const BlockMemoryCacheWriter&) = delete;
+
+    bool CompleteWriting(size_t finalLength) override;
+    int LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) override;
+    void UnlockCacheBlock(size_t block) override;
+    size_t GetCacheSize() const override { return kBlockSize; }
+    std::string GetPathName() const override { return "MemoryStream"; }
+    size_t GetFileLength() const override { return m_Length; }
+
+    // The block array a MemoryCacherReadBlocks reads (valid until the next lock of a new block or completion).
+    uint8_t** GetBlocks() { return m_Blocks.data(); }
+    size_t GetBlockCount() const { return m_Blocks.size(); }
+    int GetLockCount() const { return m_LockCount; }
+
+private:
+    MemoryLabel m_Label;
+    dynamic_array<uint8_t*> m_Blocks;
+    size_t m_Length = 0;
     int m_LockCount = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/UTF8.h"
 #include "Runtime/GameObjects/Component.h"
 
 struct FakeScriptingHost::ScanState
@@ -78,6 +79,15 @@ FakeScriptingHost::ManagedObject* FakeScriptingHost::AddManagedObject(Class* kla
     if (instanceID != 0)
         managedObjects[instanceID] = o;
     return o;
+}
+
+ScriptingStringPtr FakeScriptingHost::MakeString(const std::string& utf8)
+{
+    m_Strings.push_back(std::make_unique<String>());
+    String* s = m_Strings.back().get();
+    s->utf8 = utf8;
+    ConvertUTF8StringToUTF16Array(utf8, s->units);
+    return Ptr(s);
 }
 
 int FakeScriptingHost::GetScriptTypeResult(MonoScript* script)
@@ -212,7 +222,11 @@ ScriptingObjectPtr FakeScriptingHost::ManagedObjectFor(Object* object)
     if (object == nullptr)
         return nullptr;
     auto found = managedObjects.find(object->GetInstanceID());
-    return found != managedObjects.end() ? Ptr(found->second) : nullptr;
+    if (found != managedObjects.end())
+        return Ptr(found->second);
+    if (!wrapOnDemand)
+        return nullptr;
+    return Ptr(AddManagedObject(CommonClass(object->GetClassID()), object->GetInstanceID()));
 }
 
 int FakeScriptingHost::ObjectGetInstanceID(ScriptingObjectPtr object)
@@ -278,4 +292,20 @@ void FakeScriptingHost::LivenessScanEnd(void* state)
 void FakeScriptingHost::RaiseCorvaneException(const char* text)
 {
     raised.push_back(text != nullptr ? text : "");
+}
+
+std::string FakeScriptingHost::StringToUTF8(ScriptingStringPtr string)
+{
+    ++utf8Conversions;
+    return string != nullptr ? Of(string)->utf8 : std::string();
+}
+
+int FakeScriptingHost::StringLength(ScriptingStringPtr string)
+{
+    return string != nullptr ? int(Of(string)->units.size()) : 0;
+}
+
+const uint16_t* FakeScriptingHost::StringChars(ScriptingStringPtr string)
+{
+    return string != nullptr && !Of(string)->units.empty() ? Of(string)->units.data() : nullptr;
 }

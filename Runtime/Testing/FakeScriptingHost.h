@@ -39,6 +39,12 @@ class FakeScriptingHost : public ScriptingHost
         int instanceID = 0;
         std::vector<ManagedObject*> references;
     };
+    // A managed string: its UTF-16 units and the UTF-8 text they stand for.
+    struct String
+    {
+        std::vector<uint16_t> units;
+        std::string utf8;
+    };
 
     FakeScriptingHost();
 
@@ -48,6 +54,8 @@ class FakeScriptingHost : public ScriptingHost
     Class* CommonClass(int classID);
     Script* AddScript(const std::string& name, Class* klass, int typeResult = kScriptTypeOK);
     ManagedObject* AddManagedObject(Class* klass, int instanceID = 0);
+    // A managed string holding the text (well-formed UTF-8).
+    ScriptingStringPtr MakeString(const std::string& utf8);
 
     static ScriptingClassPtr Ptr(Class* c) { return reinterpret_cast<ScriptingClassPtr>(c); }
     static Class* Of(ScriptingClassPtr c) { return reinterpret_cast<Class*>(c); }
@@ -55,6 +63,8 @@ class FakeScriptingHost : public ScriptingHost
     static Script* Of(MonoScript* s) { return reinterpret_cast<Script*>(s); }
     static ScriptingObjectPtr Ptr(ManagedObject* o) { return reinterpret_cast<ScriptingObjectPtr>(o); }
     static ManagedObject* Of(ScriptingObjectPtr o) { return reinterpret_cast<ManagedObject*>(o); }
+    static ScriptingStringPtr Ptr(String* s) { return reinterpret_cast<ScriptingStringPtr>(s); }
+    static String* Of(ScriptingStringPtr s) { return reinterpret_cast<String*>(s); }
 
     // State the tests set.
     Class* behaviourClass;                        // the managed MonoBehaviour
@@ -65,6 +75,8 @@ class FakeScriptingHost : public ScriptingHost
     std::map<int, std::vector<ManagedObject*>> coroutines;
     std::vector<ManagedObject*> statics;          // roots of the liveness scan from statics
     std::vector<int> destroyingBehaviours;        // instance IDs whose OnWillDestroy has run
+    // When set, ManagedObjectFor makes a missing wrapper of the object's common class, as the runtime does.
+    bool wrapOnDemand = false;
     // Called by SetScript after the script is stored (tests use it to act as the script's own code).
     void (*onSetScript)(Component& behaviour, void* userData) = nullptr;
     void* onSetScriptUserData = nullptr;
@@ -75,6 +87,7 @@ class FakeScriptingHost : public ScriptingHost
     int attachCount = 0;
     int detachCount = 0;
     int livenessScans = 0;
+    int utf8Conversions = 0; // StringToUTF8 calls: the runtime's conversion, as opposed to reading the units
 
     // ScriptingHost
     int GetScriptTypeResult(MonoScript* script) override;
@@ -108,6 +121,9 @@ class FakeScriptingHost : public ScriptingHost
     void LivenessScanFromObject(ScriptingObjectPtr object, void* state) override;
     void LivenessScanEnd(void* state) override;
     void RaiseCorvaneException(const char* text) override;
+    std::string StringToUTF8(ScriptingStringPtr string) override;
+    int StringLength(ScriptingStringPtr string) override;
+    const uint16_t* StringChars(ScriptingStringPtr string) override;
     void AttachThreadIfNotMain() override { ++attachCount; }
     void DetachCurrentThread() override { ++detachCount; }
 
@@ -118,6 +134,7 @@ class FakeScriptingHost : public ScriptingHost
     std::vector<std::unique_ptr<Class>> m_Classes;
     std::vector<std::unique_ptr<Script>> m_Scripts;
     std::vector<std::unique_ptr<ManagedObject>> m_Objects;
+    std::vector<std::unique_ptr<String>> m_Strings;
     std::map<int, Class*> m_CommonClasses;
 };
 

@@ -61,25 +61,13 @@ bool LabelIs(void* userData, void* wanted)
 
 typedef std::vector<std::string> Log;
 
-class DelayedCallTest : public GameCodeTest
+class DelayedCallTest : public RunningFramesTest
 {
 protected:
-    void SetUp() override
-    {
-        GameCodeTest::SetUp();
-        target = MakeGameObject("target");
-        // Past the two start-up frames, so frames follow the clock; fixed time has caught up.
-        PlayerFrame(0.0);
-        PlayerFrame(0.0);
-        TakeLog();
-    }
-
     void Schedule(Probe& probe, float delay, int mask, float repeatRate = 0.0f)
     {
         calls->Schedule(RecordCall, target, delay, &probe, repeatRate, CountCleanup, mask);
     }
-
-    GameObject* target = nullptr;
 };
 } // namespace
 

@@ -125,3 +125,12 @@ std::vector<std::string> GameCodeTest::TakeLog()
     log.swap(RunLog());
     return log;
 }
+
+void RunningFramesTest::SetUp()
+{
+    GameCodeTest::SetUp();
+    target = MakeGameObject("target");
+    PlayerFrame(0.0);
+    PlayerFrame(0.0);
+    TakeLog();
+}

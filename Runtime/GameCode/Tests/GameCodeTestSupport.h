@@ -17,7 +17,7 @@
 // A class ID free in the engine's table.
 enum
 {
-    CLASS_RecordingBehaviour = 240,
+    CLASS_RecordingBehaviour = 211,
 };
 
 // Everything that ran, in order: "A.Update", "B.FixedUpdate", "stage 2", entries the tests add themselves.
@@ -75,4 +75,14 @@ protected:
     std::vector<std::string> TakeLog();
 
     DelayedCallManager* calls = nullptr;
+};
+
+// A game object "target", and frames past the two start-up frames, so frames follow the clock and fixed time has
+// caught up; the run log starts empty.
+class RunningFramesTest : public GameCodeTest
+{
+protected:
+    void SetUp() override;
+
+    GameObject* target = nullptr;
 };

@@ -83,6 +83,7 @@ void SceneTest::SetUp()
     RegisterClassCallbacks(ClassID(RecordingComponent), &RecordingComponent::RegisterClass,
                            &RecordingComponent::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(ClassID(MonoBehaviour), &MonoBehaviour::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterMoreClasses();
     InitializeClassesAndMessages();
 }
 

@@ -64,6 +64,8 @@ class SceneTest : public ::testing::Test
   protected:
     void SetUp() override;
     void TearDown() override;
+    // Registers the callbacks of further classes (stand-ins) before the classes are initialised.
+    virtual void RegisterMoreClasses() {}
 
     // The Transform of a new game object (MakeGameObject), under the parent when one is given.
     Transform* MakeTransform(const char* name, Transform* parent = nullptr, bool active = true);

@@ -470,3 +470,80 @@ TEST(CachedStreams, CursorsAreInertOutsideTheirTransfer)
     EXPECT_EQ(4u, buffer.size());
     EXPECT_EQ(0, sink.GetLockCount());
 }
+
+// The block writer of Instantiate: what is written reads back exactly through a reader over its blocks, at every
+// length around a block edge and over many blocks, and writing again from the start reuses the blocks.
+TEST(BlockMemoryCacheWriter, LengthsAroundBlockEdgesReadBackExactly)
+{
+    BlockMemoryCacheWriter sink;
+    for (size_t length : {size_t(0), size_t(1), size_t(255), size_t(256), size_t(257), size_t(512), size_t(1293),
+                          size_t(5000), size_t(3)})
+    {
+        SCOPED_TRACE(length);
+        const std::vector<uint8_t> bytes = Pattern(length);
+        CachedStreamWriter writer;
+        writer.InitWrite(sink);
+        // Single bytes first (the inline path and its block crossings), the rest as one run.
+        const size_t singles = std::min<size_t>(length, 300);
+        for (size_t i = 0; i < singles; ++i)
+            writer.Write8(bytes[i]);
+        writer.WriteBytes(bytes.data() + singles, length - singles);
+        ASSERT_TRUE(writer.CompleteWriting());
+        EXPECT_EQ(length, sink.GetFileLength());
+        EXPECT_EQ(length / 256 + 1, sink.GetBlockCount());
+        EXPECT_EQ(0, sink.GetLockCount());
+        for (size_t b = 0; b < sink.GetBlockCount(); ++b)
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(sink.GetBlocks()[b]) % 16);
+
+        MemoryCacherReadBlocks source(sink.GetBlocks(), sink.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
+        CachedStreamReader reader;
+        reader.InitRead(source, 0, length);
+        std::vector<uint8_t> back(length);
+        reader.ReadDirect(back.data(), back.size());
+        EXPECT_EQ(length, reader.End());
+        EXPECT_FALSE(reader.IsOutOfBounds());
+        EXPECT_EQ(bytes, back);
+    }
+}
+
+TEST(BlockMemoryCacheWriter, ScalarsAcrossBlocksReadBackThroughTheCursor)
+{
+    BlockMemoryCacheWriter sink;
+    CachedStreamWriter writer;
+    writer.InitWrite(sink);
+    writer.Write8(0xAB);
+    for (uint32_t i = 0; i < 200; ++i)
+        writer.Write32(PatternWord(i)); // from byte 1: every word crossing a block edge is split
+    writer.Write16(0xBEEF);
+    ASSERT_TRUE(writer.CompleteWriting());
+    ASSERT_EQ(803u, sink.GetFileLength());
+
+    MemoryCacherReadBlocks source(sink.GetBlocks(), sink.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
+    CachedStreamReader reader;
+    reader.InitRead(source, 0, sink.GetFileLength());
+    uint8_t first = 0;
+    reader.Read8(first);
+    EXPECT_EQ(0xAB, first);
+    for (uint32_t i = 0; i < 200; ++i)
+    {
+        uint32_t word = 0;
+        reader.Read32(word);
+        ASSERT_EQ(PatternWord(i), word) << i;
+    }
+    uint16_t last = 0;
+    reader.Read16(last);
+    EXPECT_EQ(0xBEEF, last);
+    EXPECT_EQ(803u, reader.End());
+}
+
+TEST(BlockMemoryCacheWriter, HasNoSingleAddressOfItsContent)
+{
+    BlockMemoryCacheWriter sink;
+    EXPECT_EQ("MemoryStream", sink.GetPathName());
+    EXPECT_EQ(256u, sink.GetCacheSize());
+    EXPECT_FALSE(sink.WriteDirect("x", 0, 1));
+    ConsoleCapture console;
+    EXPECT_EQ(nullptr, sink.GetAddressOfMemory());
+    ASSERT_EQ(1u, console.Size());
+    EXPECT_TRUE(console.Contains("GetAddressOfMemory called on CacheWriterBase which does not support it"));
+}
