@@ -22,6 +22,7 @@
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Testing/ObjectCoreSetup.h"
+#include "Runtime/Testing/SceneObjects.h"
 #include "Runtime/Testing/StandInClass.h"
 
 namespace instantiatebench
@@ -52,18 +53,6 @@ namespace
 {
 const int kChildrenPerLevel[] = {3, 4, 4};
 const int kGameObjectCount = 64;
-
-void StartEngineCore()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    InitializeObjectCore();
-    RegisterGameObjectClasses();
-    BenchComponent::RegisterClass();
-    InitializeClassesAndMessages();
-}
 
 // One game object made the way game code makes one: created active with a transform, its component added, then
 // parented.
@@ -109,7 +98,7 @@ double Seconds(std::chrono::steady_clock::duration duration)
 
 void BM_InstantiateAgainstBuildingFromCode(benchmark::State& state)
 {
-    StartEngineCore();
+    StartSceneCoreOnce(&BenchComponent::RegisterClass);
     GameObject* source = BuildHierarchy();
     double buildSeconds = 0;
     double instantiateSeconds = 0;
@@ -142,7 +131,7 @@ BENCHMARK(BM_InstantiateAgainstBuildingFromCode)->Repetitions(9)->ReportAggregat
 // Each side alone, for profiling one of them.
 void BM_BuildFromCode(benchmark::State& state)
 {
-    StartEngineCore();
+    StartSceneCoreOnce(&BenchComponent::RegisterClass);
     for (auto _ : state)
     {
         GameObject* built = BuildHierarchy();
@@ -156,7 +145,7 @@ BENCHMARK(BM_BuildFromCode);
 
 void BM_Instantiate(benchmark::State& state)
 {
-    StartEngineCore();
+    StartSceneCoreOnce(&BenchComponent::RegisterClass);
     GameObject* source = BuildHierarchy();
     for (auto _ : state)
     {

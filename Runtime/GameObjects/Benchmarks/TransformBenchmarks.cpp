@@ -10,6 +10,7 @@
 #include "Runtime/GameObjects/GameObjectClasses.h"
 #include "Runtime/GameObjects/Transform.h"
 #include "Runtime/Testing/ObjectCoreSetup.h"
+#include "Runtime/Testing/SceneObjects.h"
 
 namespace
 {
@@ -24,17 +25,6 @@ struct Scene
     std::vector<Transform*> nodes;
     std::vector<Transform*> roots;
 };
-
-void StartEngineCore()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    InitializeObjectCore();
-    RegisterGameObjectClasses();
-    InitializeClassesAndMessages();
-}
 
 Transform* MakeNode(Transform* parent, int index)
 {
@@ -57,7 +47,7 @@ const Scene& GetScene(Shape shape)
     Scene& scene = scenes[shape];
     if (!scene.nodes.empty())
         return scene;
-    StartEngineCore();
+    StartSceneCoreOnce();
     const int count = 10000;
     if (shape == kBushy)
     {

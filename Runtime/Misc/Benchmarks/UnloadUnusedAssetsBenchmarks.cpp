@@ -29,25 +29,13 @@ enum
     kSmallFileIDs = 1,  // positive IDs below 64000: the direct table
 };
 
-void StartObjectCoreOnce()
-{
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    InitializeObjectCore();
-    RegisterGameObjectClasses();
-    RegisterUnloadStandIns();
-    InitializeClassesAndMessages();
-}
-
 // `count` objects: one in twenty a scene game object with its transform and a renderer (the roots, two materials
 // each), the rest materials with three references (to materials and textures) and textures, 60:40.
 struct World
 {
     explicit World(int count, int idMode)
     {
-        StartObjectCoreOnce();
+        StartSceneCoreOnce(&RegisterUnloadStandIns);
         std::mt19937 random(2024);
         const int sceneObjects = count / 20;
         const int assets = count - 3 * sceneObjects;
