@@ -39,8 +39,11 @@ bool PathRemapLess(const std::pair<std::string, std::string>& entry, const std::
 void LoadProgress::ItemCompleted(int count)
 {
     itemsCompleted = std::min(itemsCompleted + float(count), totalItems);
-    if (progress != nullptr)
-        *progress = totalItems != 0.0f ? itemsCompleted * scale / totalItems : 1.0f;
+    if (progress == nullptr)
+        return;
+    // The loading thread writes the float while the main thread (scripts asking for progress) reads it.
+    float value = totalItems != 0.0f ? itemsCompleted * scale / totalItems : 1.0f;
+    __atomic_store(progress, &value, __ATOMIC_RELAXED);
 }
 
 // Lifetime and the instance

@@ -43,7 +43,8 @@ struct LoadProgress
         : progress(target), scale(progressScale), totalItems(total)
     {
     }
-    // done = min(done + n, total); the float becomes done * scale / total, or 1 when total is 0.
+    // done = min(done + n, total); the float becomes done * scale / total, or 1 when total is 0. The float is
+    // stored atomically: another thread may read it meanwhile.
     void ItemCompleted(int count = 1);
 };
 
