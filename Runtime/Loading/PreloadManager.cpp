@@ -14,8 +14,6 @@ namespace
 {
 PreloadManager* gPreloadManager = nullptr;
 
-// How long the idle loading thread sleeps before it looks at the queue again.
-const double kIdlePollSeconds = 0.1;
 // How long a blocking wait sleeps when there is nothing to wake yet.
 const double kWaitPollSeconds = 0.02;
 // How long Stop sleeps between the forced steps that let the loading thread finish.
@@ -36,9 +34,12 @@ void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
 {
     if (operation == nullptr)
         return;
-    Mutex::AutoLock lock(m_QueueMutex);
-    operation->Retain();
-    m_Queue.push_back(operation);
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        operation->Retain();
+        m_Queue.push_back(operation);
+    }
+    m_WorkSemaphore.Signal();
 }
 
 int PreloadManager::IntegrationBudgetForPriority(int priority)
@@ -131,7 +132,9 @@ void PreloadManager::LoadingThreadLoop()
         m_QueueMutex.Unlock();
         if (operation == nullptr)
         {
-            Thread::Sleep(kIdlePollSeconds);
+            // Woken by the next operation queued, or by Stop. (Polling the queue instead would leave each load
+            // that arrives at an idle thread waiting for up to a poll period.)
+            m_WorkSemaphore.WaitForSignal();
             continue;
         }
 
@@ -280,6 +283,7 @@ int PreloadManager::DropQueued()
 void PreloadManager::Stop()
 {
     m_Thread.SignalQuit();
+    m_WorkSemaphore.Signal();
     // The loading thread finishes the operation it is on; forced steps run its main-thread part. No step may start
     // a new loading thread here, or the queued operations would be performed instead of dropped.
     while (m_Thread.IsRunning())

@@ -9,7 +9,8 @@
 // - perform lock: held by the loading thread while it performs an operation (released while it waits for the
 //   main-thread step);
 // - the waiting operation is written by the loading thread and read and cleared by the main thread (atomic), the
-//   integration semaphore is posted by the main thread once that operation's main-thread step has returned.
+//   integration semaphore is posted by the main thread once that operation's main-thread step has returned;
+// - the idle loading thread sleeps on the work semaphore, which every queued operation and Stop post.
 // Everything else is the main thread's.
 #pragma once
 
@@ -95,6 +96,8 @@ private:
     Thread m_Thread;
     size_t m_StackSize;
     Semaphore m_IntegrationSemaphore;
+    // Posted once for each operation queued and by Stop; the idle loading thread sleeps on it.
+    Semaphore m_WorkSemaphore;
     Mutex m_QueueMutex;
     Mutex m_PerformMutex;
 
