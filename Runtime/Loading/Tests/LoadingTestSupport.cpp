@@ -152,8 +152,6 @@ void LoadingTest::SetUp()
     ManagerFileTest::SetUp();
     LoadTestAsset::WakeOrder().clear();
     LoadTestAsset::AwakeDelaySeconds() = 0.0;
-    // The loading thread looks for the end of integration this often (the shipped 0.1 s only slows tests down).
-    GetPersistentManager().SetIntegrationPollInterval(0.001);
     InstallIntegrationRecorder();
 }
 
