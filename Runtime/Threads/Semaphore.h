@@ -3,6 +3,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <time.h>
 
 class Semaphore
 {
@@ -18,6 +19,9 @@ public:
 
     // Takes one signal, sleeping until there is one.
     void WaitForSignal();
+    // The same, giving up after the timeout (seconds; 0 or less does not sleep). True when a signal was taken. A
+    // waiter that gives up leaves the queue: the signal it did not wait for goes to the next waiter or is stored.
+    bool WaitForSignal(double timeoutSeconds);
     // Takes one signal when one is available without waiting; true when it did.
     bool TryWaitForSignal();
     // Wakes the longest-waiting thread, or stores the signal when nobody waits.
@@ -35,6 +39,11 @@ private:
         bool signalled;
         Waiter* next;
     };
+
+    // Takes a signal, sleeping until there is one or until the deadline (monotonic clock; null: none).
+    bool Wait(const timespec* deadline);
+    // Takes a waiter out of the queue (m_Lock held).
+    void Unlink(Waiter& waiter);
 
     // Guarded by m_Lock: the stored signal count and the queue of waiters (oldest first).
     pthread_mutex_t m_Lock;
