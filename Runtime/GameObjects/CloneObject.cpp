@@ -53,13 +53,12 @@ Object* ProduceAndPair(Object& source, CloneWalk& walk)
     return clone;
 }
 
-// Returns the cloned transform through `clonedTransform`; false once a production failed.
-bool CloneHierarchy(GameObject& gameObject, Transform* transform, CloneWalk& walk, Transform*& clonedTransform)
+// Produces the clone of one game object and of its components, linked to each other; null once a production failed.
+GameObject* CloneGameObjectAndComponents(GameObject& gameObject, CloneWalk& walk)
 {
-    clonedTransform = nullptr;
     GameObject* clone = static_cast<GameObject*>(ProduceAndPair(gameObject, walk));
     if (clone == nullptr)
-        return false;
+        return nullptr;
 
     const GameObject::Container& components = gameObject.GetComponentContainerInternal();
     GameObject::Container& clonedComponents = clone->GetComponentContainerInternal();
@@ -72,35 +71,62 @@ bool CloneHierarchy(GameObject& gameObject, Transform* transform, CloneWalk& wal
             continue;
         Component* clonedComponent = static_cast<Component*>(ProduceAndPair(*component, walk));
         if (clonedComponent == nullptr)
-            return false;
+            return nullptr;
         clonedComponents.push_back(GameObject::ComponentPair(entry.first, CachedPtr<Component>(clonedComponent)));
         clonedComponent->SetGameObjectInternal(clone);
     }
+    return clone;
+}
 
+// Returns the cloned transform through `clonedTransform`; false once a production failed. Depth first, parents
+// before children, without recursion: hierarchies from files may be deep.
+bool CloneHierarchy(GameObject& gameObject, Transform* transform, CloneWalk& walk, Transform*& clonedTransform)
+{
+    clonedTransform = nullptr;
+    GameObject* clone = CloneGameObjectAndComponents(gameObject, walk);
+    if (clone == nullptr)
+        return false;
     if (transform == nullptr)
         return true;
     clonedTransform = clone->QueryTransform();
     if (clonedTransform == nullptr)
         return true;
-    Transform::TransformComList& clonedChildren = clonedTransform->GetChildrenInternal();
-    clonedChildren.reserve(transform->GetChildrenCount());
-    for (const Transform::TransformRef& childRef : transform->GetChildrenInternal())
+
+    struct Frame
     {
+        Transform* source;
+        Transform* clone;
+        uint32_t nextChild;
+    };
+    clonedTransform->GetChildrenInternal().reserve(transform->GetChildrenCount());
+    std::vector<Frame> stack(1, Frame{transform, clonedTransform, 0});
+    while (!stack.empty())
+    {
+        Frame& frame = stack.back();
+        if (frame.nextChild >= frame.source->GetChildrenCount())
+        {
+            stack.pop_back();
+            continue;
+        }
         // Only children that name this transform as their parent are followed, and never the top of the copy: a
         // child list damaged into a cycle cannot make the walk go round.
-        Transform* child = childRef.Get();
-        if (child == nullptr || child->GetParent() != transform || child == walk.topSource)
+        Transform* child = frame.source->GetChild(frame.nextChild++);
+        if (child == nullptr || child->GetParent() != frame.source || child == walk.topSource)
             continue;
         GameObject* childGameObject = child->GetGameObjectPtr();
         if (childGameObject == nullptr)
             continue;
-        Transform* clonedChild = nullptr;
-        if (!CloneHierarchy(*childGameObject, child, walk, clonedChild))
+        Transform* parentClone = frame.clone;
+        GameObject* childClone = CloneGameObjectAndComponents(*childGameObject, walk);
+        if (childClone == nullptr)
             return false;
+        Transform* clonedChild = childClone->QueryTransform();
         if (clonedChild == nullptr)
             continue;
-        clonedChild->SetParentInternal(clonedTransform);
-        clonedChildren.push_back(Transform::TransformRef(clonedChild));
+        clonedChild->SetParentInternal(parentClone);
+        parentClone->GetChildrenInternal().push_back(Transform::TransformRef(clonedChild));
+        clonedChild->GetChildrenInternal().reserve(child->GetChildrenCount());
+        stack.push_back(Frame{child, clonedChild, 0});
     }
     return true;
 }
@@ -126,6 +152,12 @@ Transform* TransformToPlace(Object& clone)
     else if (clone.IsDerivedFrom(ClassID(Component)))
         gameObject = static_cast<Component&>(clone).GetGameObjectPtr();
     return gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+}
+
+// The clone once it is awake, or null when its awake code (or another clone's) destroyed it.
+Object* AwakeClone(Object* clone, int instanceID)
+{
+    return clone != nullptr && Object::LookupObjectByInstanceID(instanceID) == clone ? clone : nullptr;
 }
 
 void AppendCloneSuffix(Object& clone, Object& source)
@@ -291,8 +323,9 @@ Object* InstantiateObject(Object* source)
     Object* clone = CloneObjectImpl(source, table);
     if (clone != nullptr)
         AppendCloneSuffix(*clone, *source);
+    const int cloneID = clone != nullptr ? clone->GetInstanceID() : 0;
     AwakeClonedObjects(table);
-    return clone;
+    return AwakeClone(clone, cloneID);
 }
 
 Object* InstantiateObjectAt(Object* source, const Vector3f& position, const Quaternionf& rotation,
@@ -314,6 +347,7 @@ Object* InstantiateObjectAtWithAwake(Object* source, const Vector3f& position, c
 {
     TempRemapTable table;
     Object* clone = InstantiateObjectAt(source, position, rotation, table);
+    const int cloneID = clone != nullptr ? clone->GetInstanceID() : 0;
     AwakeClonedObjects(table);
-    return clone;
+    return AwakeClone(clone, cloneID);
 }

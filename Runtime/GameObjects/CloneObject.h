@@ -59,7 +59,8 @@ class RemapFunctorTempRemapTable : public GenerateIDFunctor
 
 // The clone of the object, named "<source name>(Clone)" (for a component, its game object is renamed), awake.
 // Instantiating a component copies its game object's hierarchy and answers the copy of the component. Null for a
-// null source or when a copy cannot be produced (reported; nothing is left behind).
+// null source or when a copy cannot be produced (reported; nothing is left behind), and when the clones' awake code
+// destroyed the clone.
 Object* InstantiateObject(Object* source);
 // The same, with the clone's transform placed at the world position and rotation before anything is woken.
 Object* InstantiateObjectAtWithAwake(Object* source, const Vector3f& position, const Quaternionf& rotation);

@@ -329,8 +329,10 @@ GameObject* CreateGameObjectWithHideFlags(const std::string& name, bool activate
     gameObject->AwakeAfterLoad(kAwakeCreatedByCode);
     if (activate)
         gameObject->Activate();
+    const int instanceID = gameObject->GetInstanceID();
     gameObject->AddComponentsByName(components);
-    return gameObject;
+    // A component's wake-up code may have destroyed the game object.
+    return Object::LookupObjectByInstanceID(instanceID) == gameObject ? gameObject : nullptr;
 }
 
 GameObject* CreateGameObject(const std::string& name, std::initializer_list<const char*> components)

@@ -34,7 +34,8 @@ bool CanRemoveComponent(Component& component, std::string* error);
 // class, is the type or derives from it.
 bool IsComponentOfScriptingType(Component& component, ScriptingClassPtr type);
 
-// A new active game object with the named components added in order (failures are reported, the rest still added).
+// A new active game object with the named components added in order (failures are reported, the rest still added);
+// null when a component's wake-up code destroyed the game object.
 GameObject* CreateGameObject(const std::string& name, std::initializer_list<const char*> components);
 GameObject* CreateGameObjectWithHideFlags(const std::string& name, bool activate, int hideFlags,
                                           std::initializer_list<const char*> components);

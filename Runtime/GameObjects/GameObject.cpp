@@ -273,12 +273,15 @@ Component* GameObject::ProduceComponent(int classID, MonoScript* script, std::st
         return nullptr;
     }
     Component* component = static_cast<Component*>(object);
+    // Wake-up code (the component's own, the add notice's handlers, a script's) may destroy the component or this
+    // game object: each step that runs it is followed by a check.
+    const int instanceID = component->GetInstanceID();
     component->ResetToDefaults();
     AttachComponent(*component);
+    if (Object::LookupObjectByInstanceID(instanceID) != component)
+        return nullptr;
     if (classID == ClassID(MonoBehaviour))
     {
-        // The script's own code may destroy the component while its instance is made.
-        const int instanceID = component->GetInstanceID();
         GetScriptingHost().SetScript(*component, script);
         if (Object::LookupObjectByInstanceID(instanceID) != component)
             return nullptr;
@@ -286,7 +289,7 @@ Component* GameObject::ProduceComponent(int classID, MonoScript* script, std::st
     component->ResetToDefaults();
     component->ResetFromBounds();
     component->AwakeAfterLoad(kAwakeCreatedByCode);
-    return component;
+    return Object::LookupObjectByInstanceID(instanceID) == component ? component : nullptr;
 }
 
 // Layers and tags

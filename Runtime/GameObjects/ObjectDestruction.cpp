@@ -2,6 +2,7 @@
 // one holding of the object-creation lock.
 #include "Runtime/GameObjects/ObjectDestruction.h"
 
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/BaseClasses/Object.h"
@@ -129,13 +130,16 @@ void DestroyGameObjectImmediate(GameObject& gameObject)
 // before children. A game object in the middle of an activation is reported and its subtree left alone.
 void PrepareHierarchy(GameObject& root)
 {
-    // Instance IDs, not pointers: a hook may destroy a game object that is still waiting here.
+    // Instance IDs, not pointers: a hook may destroy a game object that is still waiting here. Each is prepared once:
+    // a damaged file may list a child twice or make the root its own descendant.
     std::vector<int> pending(1, root.GetInstanceID());
+    std::unordered_set<int> prepared;
     while (!pending.empty())
     {
         Object* object = Object::LookupObjectByInstanceID(pending.back());
         pending.pop_back();
-        if (object == nullptr || !object->IsDerivedFrom(ClassID(GameObject)))
+        if (object == nullptr || !object->IsDerivedFrom(ClassID(GameObject)) ||
+            !prepared.insert(object->GetInstanceID()).second)
             continue;
         GameObject* gameObject = static_cast<GameObject*>(object);
         if (gameObject->IsActivating())
@@ -169,7 +173,8 @@ void CollectObject(Object& object, std::vector<Object*>& collected)
 
 // Collects the hierarchy deepest first: each game object's children's subtrees, then its components in list
 // order, then the game object. The list grows as it goes: destruction hooks may have added components or children
-// since the hierarchy was prepared.
+// since the hierarchy was prepared. Each object is collected once (deleting twice corrupts the heap): a damaged
+// file may list a child or a component twice, or one component in two game objects.
 void CollectHierarchy(GameObject& root, std::vector<Object*>& collected)
 {
     struct Frame
@@ -177,6 +182,8 @@ void CollectHierarchy(GameObject& root, std::vector<Object*>& collected)
         GameObject* gameObject;
         uint32_t nextChild;
     };
+    std::unordered_set<const Object*> seen;
+    seen.insert(&root);
     std::vector<Frame> stack(1, Frame{&root, 0});
     while (!stack.empty())
     {
@@ -187,6 +194,14 @@ void CollectHierarchy(GameObject& root, std::vector<Object*>& collected)
             Transform* childTransform = transform->GetChild(frame.nextChild);
             GameObject* child = GameObjectOfChild(*transform, frame.nextChild++);
             if (child == nullptr)
+            {
+                // A transform whose game object is missing is reached by nothing that deletes it: it stays, as a
+                // root, instead of keeping a link to its deleted parent.
+                if (childTransform != nullptr && childTransform->GetParent() == transform)
+                    childTransform->SetParentInternal(nullptr);
+                continue;
+            }
+            if (seen.count(child) != 0)
                 continue;
             if (child->IsActivating())
             {
@@ -197,6 +212,7 @@ void CollectHierarchy(GameObject& root, std::vector<Object*>& collected)
                 ReportError(kGameObjectActivating, child->GetInstanceID());
                 continue;
             }
+            seen.insert(child);
             stack.push_back(Frame{child, 0});
             continue;
         }
@@ -204,7 +220,11 @@ void CollectHierarchy(GameObject& root, std::vector<Object*>& collected)
         stack.pop_back();
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
         {
-            if (Component* component = gameObject->GetComponentPtrAtIndex(i))
+            // A component that names another game object belongs there (a damaged file listed it twice).
+            Component* component = gameObject->GetComponentPtrAtIndex(i);
+            const int owner = component != nullptr ? component->GetGameObjectInstanceID() : 0;
+            if (component != nullptr && (owner == gameObject->GetInstanceID() || owner == 0) &&
+                seen.insert(component).second)
                 CollectObject(*component, collected);
         }
         CollectObject(*gameObject, collected);

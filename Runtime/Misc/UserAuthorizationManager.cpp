@@ -77,6 +77,9 @@ Component* UserAuthorizationManager::GetAuthorizationDialog()
     if (dialog == nullptr)
     {
         dialog = CreateGameObject("", {"Transform", "UserAuthorizationDialog"});
+        // The dialog script's own code may have destroyed it.
+        if (dialog == nullptr)
+            return nullptr;
         m_AuthorizationDialog = dialog->GetInstanceID();
         dialog->SetHideFlags(kDialogHideFlags);
     }

@@ -18,6 +18,7 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/GameObjects/CloneObject.h"
 #include "Runtime/GameObjects/GameObject.h"
+#include "Runtime/GameObjects/ObjectDestruction.h"
 #include "Runtime/GameObjects/Transform.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
@@ -28,6 +29,7 @@
 #include "Runtime/Testing/ConsoleCapture.h"
 #include "Runtime/Testing/FakeScriptingHost.h"
 #include "Runtime/Testing/ObjectCoreSetup.h"
+#include "Runtime/Testing/SceneObjects.h"
 #include "Runtime/Testing/StandInClass.h"
 #include "Tools/DataBuilder/BuilderClasses.h"
 #include "Tools/DataBuilder/DataBuilder.h"
@@ -101,7 +103,11 @@ class PlacementRecorder : public Component
         Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
         if (transform != nullptr)
             Placements().push_back(Placement{GetInstanceID(), transform->GetPosition(), transform->GetRotation()});
+        if (onAwake != nullptr)
+            onAwake(*this);
     }
+    // Run from every awake (the fixture clears it).
+    static inline void (*onAwake)(PlacementRecorder& self) = nullptr;
 
     int32_t m_Marker = 0;
 };
@@ -211,6 +217,7 @@ class InstantiateTest : public ::testing::Test
     {
         ConsoleCapture::Start();
         Placements().clear();
+        PlacementRecorder::onAwake = nullptr;
         m_Script = m_Host->AddScript("EnemyAI", m_Host->AddClass("EnemyAI", m_Host->behaviourClass));
 
         dynamic_array<uint8_t> image;
@@ -245,6 +252,7 @@ class InstantiateTest : public ::testing::Test
 
     void TearDown() override
     {
+        PlacementRecorder::onAwake = nullptr;
         DestroyAllObjects();
         CleanupPersistentManager();
         ClearBaseDirectory();
@@ -558,6 +566,58 @@ TEST_F(InstantiateTest, CloneThatCannotBeProducedLeavesNothingBehind)
 
     // Once the class can be left out, the same hierarchy clones again.
     EXPECT_NE(nullptr, InstantiateObject(Get(kEnemy)));
+}
+
+// Awake code of a clone that destroys the clone (a duplicate removing itself) or the source: the call answers what
+// is left, never a deleted object.
+TEST_F(InstantiateTest, AwakeCodeThatDestroysTheCloneOrTheSource)
+{
+    PlacementRecorder::onAwake = [](PlacementRecorder& self) { DestroyObjectImmediate(&self.GetGameObject()); };
+    const int before = LiveObjectCount();
+    EXPECT_EQ(nullptr, InstantiateObject(Get(kEnemy)));
+    EXPECT_EQ(nullptr, InstantiateObjectAtWithAwake(Get(kEnemyScript), Vector3f(1, 2, 3), Quaternionf::identity));
+    EXPECT_EQ(before, LiveObjectCount());
+
+    static int sourceID;
+    sourceID = Get(kEnemy)->GetInstanceID();
+    PlacementRecorder::onAwake = [](PlacementRecorder&)
+    { DestroyObjectImmediate(Object::LookupObjectByInstanceID(sourceID)); };
+    Object* clone = InstantiateObject(Get(kEnemy));
+    ASSERT_NE(nullptr, clone);
+    EXPECT_EQ(nullptr, Object::LookupObjectByInstanceID(sourceID));
+    EXPECT_STREQ("Enemy(Clone)", clone->GetName());
+    EXPECT_EQ(1u, static_cast<GameObject*>(clone)->QueryTransform()->GetChildrenCount());
+    EXPECT_TRUE(ConsoleCapture::Lines().empty()) << ConsoleCapture::First();
+}
+
+// A chain deeper than the call stack could follow by recursion.
+TEST_F(InstantiateTest, DeepChainClonesWithoutRecursion)
+{
+    const int depth = 100000;
+    GameObject* top = MakeGameObject("Top", false);
+    Transform* parent = top->QueryTransform();
+    for (int i = 1; i < depth; ++i)
+    {
+        // Linked directly: the checked re-parenting walks the whole chain each time.
+        Transform* child = MakeGameObject("Link", false)->QueryTransform();
+        parent->GetChildrenInternal().push_back(Transform::TransformRef(child));
+        child->SetParentInternal(parent);
+        parent = child;
+    }
+    TempRemapTable table;
+    Object* clone = CloneObjectImpl(top, table);
+    ASSERT_NE(nullptr, clone);
+    EXPECT_EQ(size_t(2 * depth), table.size());
+    Transform* cloned = static_cast<GameObject*>(clone)->QueryTransform();
+    int length = 1;
+    for (; cloned->GetChildrenCount() == 1; ++length)
+    {
+        EXPECT_EQ(cloned, cloned->GetChild(0)->GetParent());
+        cloned = cloned->GetChild(0);
+    }
+    EXPECT_EQ(depth, length);
+    DestroyObjectImmediate(clone);
+    DestroyObjectImmediate(top);
 }
 
 TEST_F(InstantiateTest, NullSourceGivesNullQuietly)

@@ -465,6 +465,52 @@ TEST_F(ScriptRequirementTest, ScriptThatDestroysItselfWhileMadeGivesNull)
     EXPECT_EQ(1, go->GetComponentCount());
 }
 
+// Wake-up code run while a component is made may destroy it or its game object: the add gives null rather than a
+// deleted component, and a game object created with such a component is none.
+TEST_F(ComponentRequirementTest, ComponentOrGameObjectDestroyedByAnAwakeGivesNull)
+{
+    for (AwakeMode doomedIn : {kAwakeActivation, kAwakeCreatedByCode})
+    {
+        SCOPED_TRACE(int(doomedIn));
+        static AwakeMode mode;
+        mode = doomedIn;
+        RecordingComponent::onAwake = [](RecordingComponent* self, AwakeMode awake)
+        {
+            if (awake == mode)
+                DestroyObjectImmediate(self, true);
+        };
+        GameObject* go = MakeGameObject("Host");
+        SceneLog().clear();
+        EXPECT_EQ(nullptr, go->AddComponent(ClassID(RecordingComponent)));
+        EXPECT_EQ(1, go->GetComponentCount());
+        // Nothing runs on the deleted component after its destruction.
+        ASSERT_FALSE(SceneLog().empty());
+        EXPECT_EQ("willDestroy", SceneLog().back().what);
+
+        RecordingComponent::onAwake = [](RecordingComponent* self, AwakeMode awake)
+        {
+            if (awake == mode)
+                DestroyObjectImmediate(&self->GetGameObject());
+        };
+        EXPECT_EQ(nullptr, CreateGameObject("Doomed", {"Transform", "RecordingComponent"}));
+        RecordingComponent::onAwake = nullptr;
+    }
+    std::vector<Object*> gameObjects;
+    Object::FindObjectsOfDerivedClass(ClassID(GameObject), &gameObjects, false);
+    EXPECT_EQ(2u, gameObjects.size());
+    EXPECT_EQ(0u, ConsoleCapture::Size()) << ConsoleCapture::Joined();
+}
+
+TEST_F(ScriptRequirementTest, ScriptThatDestroysItsGameObjectWhileMadeLeavesNoGameObject)
+{
+    host->onSetScript = [](Component& behaviour, void*) { DestroyObjectImmediate(&behaviour.GetGameObject()); };
+    Script("Quitter");
+    EXPECT_EQ(nullptr, CreateGameObject("Doomed", {"Transform", "Quitter", "Rigidbody"}));
+    std::vector<Object*> left;
+    Object::FindObjectsOfDerivedClass(ClassID(Object), &left, false);
+    EXPECT_EQ(0u, left.size());
+}
+
 TEST_F(ScriptRequirementTest, RemovalCheckKnowsWhatScriptsRequire)
 {
     FakeScriptingHost::Script* brain = Script("Brain");

@@ -349,3 +349,105 @@ TEST_F(ObjectDestructionTest, BatchDeletionCleansUpEachObjectThenDeletesIt)
     EXPECT_FALSE(Alive(ids[1]));
     DeleteObjectsBatch(nullptr, 0);
 }
+
+// Hierarchies as a damaged file leaves them (nothing repairs links on loading): a child listed twice, a component
+// listed by two game objects or twice by one, parent links that loop. Every object is collected and deleted once
+// (persistent objects leave their file as they are collected, which shows a second collection).
+TEST_F(ObjectDestructionTest, DamagedHierarchyDeletesEachObjectOnce)
+{
+    enum Damage
+    {
+        kChildListedTwice,
+        kComponentOfTwoGameObjects,
+        kComponentListedTwice,
+        kParentLinksLoop,
+    };
+    RecordingDetach source;
+    SetPersistentObjectSource(&source);
+    for (Damage damage : {kChildListedTwice, kComponentOfTwoGameObjects, kComponentListedTwice, kParentLinksLoop})
+    {
+        SCOPED_TRACE(int(damage));
+        DeletionLog().clear();
+        source.detached.clear();
+        GameObject* root = LabelledGameObject<Rigidbody>("Root", "body", nullptr);
+        GameObject* child = LabelledGameObject<MeshFilter>("Child", "mesh", root->QueryTransform());
+        Transform* rootTransform = root->QueryTransform();
+        Transform* childTransform = child->QueryTransform();
+        Component* body = root->QueryComponentExactClass(ClassID(Rigidbody));
+        Component* mesh = child->QueryComponentExactClass(ClassID(MeshFilter));
+        body->SetIsPersistent(true);
+        mesh->SetIsPersistent(true);
+        const std::vector<std::pair<int, int>> detached = {{mesh->GetInstanceID(), 1}, {body->GetInstanceID(), 1}};
+        const GameObject::ComponentPair bodyEntry(ClassID(Rigidbody), CachedPtr<Component>(body));
+        switch (damage)
+        {
+        case kChildListedTwice:
+            rootTransform->GetChildrenInternal().push_back(Transform::TransformRef(childTransform));
+            break;
+        case kComponentOfTwoGameObjects:
+            child->GetComponentContainerInternal().push_back(bodyEntry);
+            break;
+        case kComponentListedTwice:
+            root->GetComponentContainerInternal().push_back(bodyEntry);
+            break;
+        case kParentLinksLoop:
+            childTransform->GetChildrenInternal().push_back(Transform::TransformRef(rootTransform));
+            rootTransform->SetParentInternal(childTransform);
+            break;
+        }
+
+        DestroyGameObjectHierarchy(*root);
+        EXPECT_EQ(detached, source.detached);
+        std::vector<std::string> deleted;
+        for (const std::string& entry : DeletionLog())
+        {
+            if (entry.compare(0, 5, "will ") != 0)
+                deleted.push_back(entry);
+        }
+        const std::vector<std::string> expected = {"Child.transform", "Child.mesh", "~Child.mesh", "Child",
+                                                   "Root.transform",  "Root.body",  "~Root.body",  "Root"};
+        EXPECT_EQ(expected, deleted);
+        std::vector<Object*> left;
+        Object::FindObjectsOfDerivedClass(ClassID(Object), &left, false);
+        EXPECT_EQ(0u, left.size());
+    }
+    SetPersistentObjectSource(nullptr);
+}
+
+// A component that a game object of the hierarchy lists but that names a game object outside it is not deleted:
+// its own game object still holds it.
+TEST_F(ObjectDestructionTest, ComponentOfAnotherGameObjectListedInTheHierarchyStays)
+{
+    GameObject* root = MakeGameObject("Root");
+    GameObject* other = MakeGameObject("Other");
+    Component* body = other->AddComponent(ClassID(Rigidbody));
+    const int bodyID = body->GetInstanceID();
+    root->GetComponentContainerInternal().push_back(
+        GameObject::ComponentPair(ClassID(Rigidbody), CachedPtr<Component>(body)));
+
+    DestroyObjectImmediate(root);
+    ASSERT_TRUE(Alive(bodyID));
+    EXPECT_EQ(other, body->GetGameObjectPtr());
+    EXPECT_EQ(body, other->QueryComponentExactClass(ClassID(Rigidbody)));
+}
+
+// A transform in the hierarchy whose game object is missing is not deleted (nothing reaches it as a component), so
+// it stays as a root of its own rather than keep a link to a deleted parent.
+TEST_F(ObjectDestructionTest, TransformWithoutAGameObjectIsLeftAsARoot)
+{
+    Transform* root = MakeTransform("Root");
+    Transform* child = MakeTransform("Child", root);
+    Transform* grandChild = MakeTransform("GrandChild", child);
+    GameObject& lost = child->GetGameObject();
+    lost.RemoveComponentAtIndex(lost.GetComponentIndex(child));
+    DestroySingleObject(&lost);
+    ASSERT_EQ(nullptr, child->GetGameObjectPtr());
+
+    const int rootID = root->GetInstanceID();
+    DestroyObjectImmediate(&root->GetGameObject());
+    EXPECT_FALSE(Alive(rootID));
+    ASSERT_TRUE(Alive(child->GetInstanceID()));
+    EXPECT_EQ(nullptr, child->GetParent());
+    EXPECT_EQ(child, grandChild->GetParent());
+    EXPECT_TRUE(Alive(grandChild->GetInstanceID()));
+}

@@ -166,6 +166,21 @@ TEST_F(SceneQueriesTest, BroadcastSkipsGameObjectsRemovedByEarlierReceivers)
     (void)survivor;
 }
 
+// A receiver that destroys its own game object ends the delivery to that game object: its other components are gone
+// with it. The broadcast goes on with the next game object.
+TEST_F(SceneQueriesTest, BroadcastSurvivesAReceiverThatDestroysItsOwnGameObject)
+{
+    GameObject* second = MakeReceiver("Second");
+    GameObject* self = MakeReceiver("Self");
+    self->ProduceComponent(ClassID(LevelReceiver));
+    self->ProduceComponent(ClassID(LevelReceiver));
+    ASSERT_LT(self->GetInstanceID(), second->GetInstanceID());
+    ReceiverOf(*self).onReceive = [self]() { DestroyObjectImmediate(self); };
+
+    SendMessageToAllGameObjects(kOnLevelWasLoaded, kMessageParamInt, 1);
+    EXPECT_EQ((std::vector<std::string>{"Self", "Second"}), DeliveredNames());
+}
+
 // Tags and the main camera
 
 TEST_F(SceneQueriesTest, TagSearchesWalkTheTaggedActiveListInOrder)

@@ -42,6 +42,8 @@ void RecordingComponent::AwakeAfterLoad(AwakeMode mode)
 {
     Super::AwakeAfterLoad(mode);
     SceneLog().push_back({"awake", GetInstanceID(), int(mode)});
+    if (onAwake != nullptr)
+        onAwake(this, mode);
 }
 
 void RecordingComponent::Deactivate(DeactivationMode mode)
@@ -76,6 +78,7 @@ void RecordingComponent::InitializeClass()
 void SceneTest::SetUp()
 {
     SceneLog().clear();
+    RecordingComponent::onAwake = nullptr;
     ConsoleCapture::Start();
     CleanupObjectCore();
     InitializeObjectCore();
@@ -89,6 +92,7 @@ void SceneTest::SetUp()
 
 void SceneTest::TearDown()
 {
+    RecordingComponent::onAwake = nullptr;
     DestroyAllObjects();
     CallCleanupClassCallbacks();
     CleanupObjectCore();

@@ -49,6 +49,8 @@ class RecordingComponent : public Component
     static void InitializeClass();
     // Run once from the next Deactivate.
     void (*onDeactivate)(RecordingComponent* self) = nullptr;
+    // Run from every awake of every recording component (the fixture clears it).
+    static inline void (*onAwake)(RecordingComponent* self, AwakeMode mode) = nullptr;
 };
 
 // Stands in for the script component: activation wakes it last.

@@ -3,7 +3,9 @@
 // lines, script objects being told, and marking that loads objects.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/File.h"
@@ -60,8 +62,8 @@ TEST_F(UnloadTest, ATextureNothingUsesIsUnloadedAndOneARendererDrawsWithSurvives
     const std::vector<CapturedMessage> messages = ConsoleCapture::Messages();
     ASSERT_EQ(3u, messages.size()) << ConsoleCapture::Joined();
     EXPECT_EQ(0u, messages[0].text.find("Unloading 0 Unused Serialized files"));
-    EXPECT_EQ("\nUnloading 1 unused Assets to reduce memory usage. Loaded Objects now: " +
-                  std::to_string(before - 1) + ".\n",
+    EXPECT_EQ("\nUnloading 1 unused Assets to reduce memory usage. Loaded Objects now: " + std::to_string(before - 1) +
+                  ".\n",
               messages[1].text);
     const std::regex total("Total: [0-9]+\\.[0-9]{6} ms \\(FindLiveObjects: [0-9]+\\.[0-9]{6} ms CreateObjectMapping: "
                            "[0-9]+\\.[0-9]{6} ms MarkObjects: [0-9]+\\.[0-9]{6} ms  DeleteObjects: [0-9]+\\.[0-9]{6} "
@@ -77,7 +79,7 @@ TEST_F(UnloadTest, HideFlag4KeepsAnObjectAndWhatItReferences)
         int hideFlags;
         bool kept;
     } cases[] = {
-        {false, 4, true}, {true, 4, true}, {false, 4 | 1, true}, {true, 4 | 2, true},
+        {false, 4, true},  {true, 4, true},  {false, 4 | 1, true}, {true, 4 | 2, true},
         {false, 1, false}, {true, 2, false}, {true, 0, false},
     };
     for (const auto& c : cases)
@@ -161,9 +163,8 @@ TEST_F(UnloadTest, PositiveIDsMapThroughADirectTableBelow64000AndThroughTheHashM
     {
         SCOPED_TRACE(c.largestID);
         // Loaded objects with file-range IDs, mixed with runtime (negative) ones.
-        auto makeWithID = [](int classID, int instanceID) {
-            return Object::CreateObjectOfClass(classID, instanceID, kMemBaseObjectId, kCreateDefault);
-        };
+        auto makeWithID = [](int classID, int instanceID)
+        { return Object::CreateObjectOfClass(classID, instanceID, kMemBaseObjectId, kCreateDefault); };
         Material* large = static_cast<Material*>(makeWithID(ClassID(Material), c.largestID));
         Texture2D* small = c.largestID > 2 ? static_cast<Texture2D*>(makeWithID(ClassID(Texture2D), 40)) : nullptr;
         if (small != nullptr)
@@ -207,8 +208,8 @@ namespace
 struct ManagedCase
 {
     int options;
-    bool managedKept;     // what only the managed heap references
-    bool serializedKept;  // what only a script's serialized fields reference
+    bool managedKept;    // what only the managed heap references
+    bool serializedKept; // what only a script's serialized fields reference
     int livenessScans;
 };
 const ManagedCase kManagedCases[] = {
@@ -257,11 +258,11 @@ TEST_F(UnloadTest, AScriptKeepsItsInstancesAndCoroutinesReferencesWithTheManaged
         behaviour->m_Refs = {fromField};
         FakeScriptingHost::ManagedObject* instance =
             Host().AddManagedObject(Host().behaviourClass, behaviour->GetInstanceID());
-        instance->references = {Host().AddManagedObject(Host().CommonClass(ClassID(Material)),
-                                                        fromInstance->GetInstanceID())};
+        instance->references = {
+            Host().AddManagedObject(Host().CommonClass(ClassID(Material)), fromInstance->GetInstanceID())};
         FakeScriptingHost::ManagedObject* coroutine = Host().AddManagedObject(Host().AddClass("Enumerator"));
-        coroutine->references = {Host().AddManagedObject(Host().CommonClass(ClassID(Texture2D)),
-                                                         fromCoroutine->GetInstanceID())};
+        coroutine->references = {
+            Host().AddManagedObject(Host().CommonClass(ClassID(Texture2D)), fromCoroutine->GetInstanceID())};
         Host().coroutines[behaviour->GetInstanceID()] = {coroutine};
         const int kept[] = {behaviour->GetInstanceID(), scriptAsset->GetInstanceID()};
         const int managed[] = {fromInstance->GetInstanceID(), fromCoroutine->GetInstanceID()};
@@ -307,7 +308,7 @@ namespace
 // Destroys another object from inside the unload notification, as script code may.
 class DestroyingHost : public FakeScriptingHost
 {
-public:
+  public:
     int victim = 0;
     void ScriptObjectUnloadNotification(Object& object) override
     {
@@ -401,7 +402,7 @@ const int kPrefabPathIDs[] = {3, 4, 5, 6, 7, 8, 9};
 
 class UnloadBuiltFileTest : public UnloadTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         UnloadTest::SetUp();
@@ -497,4 +498,46 @@ TEST_F(UnloadBuiltFileTest, APrefabAScriptFieldReferencesSurvivesWithItsWholeHie
     for (int id : ids)
         EXPECT_TRUE(IsLoaded(id)) << id;
     EXPECT_EQ(0, CountErrors()) << ConsoleCapture::Joined();
+}
+
+// Another thread looks objects up by instance ID (through the object-creation lock, and the persistent manager for
+// IDs that are not loaded) while unloading deletes objects in a batch and new ones are made: every answer is either
+// none or an object with that ID, and nothing deadlocks.
+TEST_F(UnloadTest, LookupsFromAnotherThreadWhileUnloading)
+{
+    const int kRounds = 20;
+    const int kPerRound = 200;
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    // Run-time instance IDs fall by 2 with each new object: these are the IDs of the objects made below.
+    const int first = Make<Texture2D>("first")->GetInstanceID();
+    std::vector<int> ids;
+    for (int i = 0; i <= kRounds * kPerRound; ++i)
+        ids.push_back(first - 2 * i);
+    std::thread reader(
+        [&]()
+        {
+            size_t next = 0;
+            while (!done.load())
+            {
+                const int id = ids[next++ % ids.size()];
+                LockObjectCreation();
+                Object* object = Object::LookupObjectByInstanceIDThreadSafe(id);
+                if (object != nullptr && object->GetInstanceID() != id)
+                    ++wrong;
+                UnlockObjectCreation();
+                // Positive IDs go to the persistent manager, which knows none of them.
+                if (Object::LookupObjectByInstanceIDThreadSafe(-id) != nullptr)
+                    ++wrong;
+            }
+        });
+    for (int round = 0; round < kRounds; ++round)
+    {
+        for (int i = 0; i < kPerRound; ++i)
+            Make<Texture2D>("loose");
+        UnloadUnusedAssets(kUnloadAssetsDefault);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(0, wrong.load());
 }

@@ -161,6 +161,24 @@ TEST_F(UserAuthorizationTest, DialogExistsWhileARequestIsPending)
     request->Release();
 }
 
+// A dialog script that destroys its game object while it is made leaves no dialog, and nothing to crash on.
+TEST_F(UserAuthorizationTest, DialogDestroyedWhileMadeGivesNone)
+{
+    ScopedFakeScriptingHost fake;
+    fake->AddScript("UserAuthorizationDialog", fake->AddClass("UserAuthorizationDialog", fake->behaviourClass));
+    fake->onSetScript = [](Component& behaviour, void*) { DestroyObjectImmediate(&behaviour.GetGameObject()); };
+    UserAuthorizationManager manager;
+    AsyncOperation* request = manager.RequestUserAuthorization(kUngrantedMode);
+    EXPECT_EQ(nullptr, manager.GetAuthorizationDialog());
+    EXPECT_EQ(nullptr, manager.GetAuthorizationDialog());
+    // Only the fixture's waiter is left.
+    std::vector<Object*> gameObjects;
+    Object::FindObjectsOfDerivedClass(ClassID(GameObject), &gameObjects, false);
+    EXPECT_EQ(1u, gameObjects.size());
+    manager.ReplyToUserAuthorizationRequest(false);
+    request->Release();
+}
+
 TEST_F(UserAuthorizationTest, ManagerGoneWithARequestPendingFinishesIt)
 {
     AsyncOperation* request = nullptr;
