@@ -45,11 +45,13 @@ function(corvane_library name)
   target_link_libraries(corvane_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# Test code is built for a quick build, not for speed (the engine code it calls keeps its own flags): -Og, and one
+# Test code is built for a quick build, not for speed (the engine code it calls keeps its own flags): -Og with line
+# tables for stack traces, and one
 # precompiled header of GoogleTest and the common standard headers shared by every test binary. Binaries that link the
 # data builder share a second one that adds the JSON header their tests and the builder's interface include. Engine
 # headers stay out of the precompiled headers, so that a test still has to include what it uses.
-set(CORVANE_TEST_COMPILE_OPTIONS -Og)
+set(CORVANE_TEST_COMPILE_OPTIONS -Og -g1 CACHE STRING
+  "Compile options of the test binaries (line tables only; -g gives full debug information)")
 set(CORVANE_TEST_PCH_HEADERS
   <gtest/gtest.h> <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstring> <functional> <map> <memory> <random>
   <set> <string> <thread> <vector>)

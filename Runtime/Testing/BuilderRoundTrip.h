@@ -15,7 +15,7 @@
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/SerializedFile/SerializedFile.h"
 #include "Runtime/Testing/ConsoleCapture.h"
-#include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/DataBuilderJSON.h"
 
 class BuilderRoundTripTest : public ::testing::Test
 {

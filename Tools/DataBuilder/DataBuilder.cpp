@@ -1,6 +1,6 @@
 // The data builder's two directions: description -> objects -> serialized file, and serialized file -> objects ->
 // description. Both go through a session that names the file's objects and the objects of its external files.
-#include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/DataBuilderJSON.h"
 
 #include <algorithm>
 #include <fstream>
@@ -673,4 +673,13 @@ std::string DescriptionToText(const OrderedJSON& description)
     std::string out;
     AppendText(out, description, 0);
     return out + "\n";
+}
+
+bool DumpSerializedFileToText(const std::string& path, std::string& text)
+{
+    OrderedJSON description;
+    if (!DumpSerializedFileFromPath(path, description))
+        return false;
+    text = DescriptionToText(description);
+    return true;
 }

@@ -10,25 +10,14 @@
 #include <string>
 
 #include "Runtime/Containers/dynamic_array.h"
-#include "Tools/DataBuilder/ObjectJSON.h"
 
-// Builds the file an already parsed description describes. `descriptionName` names the description in messages.
-// On an error in the description reports "<name>: object '<object>' (<class>): field '<field>': <problem>" (the
-// parts that apply) and returns false with `image` empty.
-bool BuildSerializedFile(const OrderedJSON& description, const std::string& descriptionName,
-                         dynamic_array<uint8_t>& image);
-// The same from the text of a description (reports text that is not JSON).
+// The builder in files and text; DataBuilderJSON.h has the same in JSON values.
+
+// Builds the file the text of a description describes (reports text that is not JSON, and every error in the
+// description as "<name>: object '<object>' (<class>): field '<field>': <problem>"). False with `image` empty.
 bool BuildSerializedFileFromText(const std::string& text, const std::string& descriptionName,
                                  dynamic_array<uint8_t>& image);
 // Reads the description at `descriptionPath` and writes the file to `outputPath`.
 bool BuildSerializedFileFromPath(const std::string& descriptionPath, const std::string& outputPath);
-
-// The description of the serialized file in memory (`name` names it in messages), in the form the builder reads:
-// every object with its class, path ID and all its fields. False (reported) for a file that does not open or an
-// object that cannot be read back exactly.
-bool DumpSerializedFileImage(const uint8_t* data, size_t size, const std::string& name, OrderedJSON& description);
-bool DumpSerializedFileFromPath(const std::string& path, OrderedJSON& description);
-
-// The text the dump command prints: two-space indentation, arrays and records that fit on one line kept on one line,
-// a newline at the end.
-std::string DescriptionToText(const OrderedJSON& description);
+// The dump of the serialized file at `path` as the text the dump command prints. False (reported) as the dump fails.
+bool DumpSerializedFileToText(const std::string& path, std::string& text);

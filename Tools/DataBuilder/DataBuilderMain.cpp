@@ -29,10 +29,9 @@ int main(int argc, char** argv)
         return BuildSerializedFileFromPath(argv[2], argv[3]) ? 0 : 1;
     if (command == "dump" && (argc == 3 || argc == 4))
     {
-        OrderedJSON description;
-        if (!DumpSerializedFileFromPath(argv[2], description))
+        std::string text;
+        if (!DumpSerializedFileToText(argv[2], text))
             return 1;
-        const std::string text = DescriptionToText(description);
         if (argc == 3)
         {
             std::fwrite(text.data(), 1, text.size(), stdout);

@@ -32,7 +32,7 @@
 #include "Runtime/Testing/SceneObjects.h"
 #include "Runtime/Testing/StandInClass.h"
 #include "Tools/DataBuilder/BuilderClasses.h"
-#include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/DataBuilderJSON.h"
 
 namespace clonetest
 {

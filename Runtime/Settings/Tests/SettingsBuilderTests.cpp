@@ -15,7 +15,7 @@
 #include "Runtime/Testing/BuilderRoundTrip.h"
 #include "Runtime/iPhone/PlayerPrefs.h"
 #include "Tools/DataBuilder/BuilderClasses.h"
-#include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/DataBuilderJSON.h"
 
 namespace
 {

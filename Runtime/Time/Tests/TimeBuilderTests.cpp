@@ -10,7 +10,7 @@
 #include "Runtime/Testing/BuilderRoundTrip.h"
 #include "Runtime/Time/TimeManager.h"
 #include "Tools/DataBuilder/BuilderClasses.h"
-#include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/DataBuilderJSON.h"
 
 namespace
 {

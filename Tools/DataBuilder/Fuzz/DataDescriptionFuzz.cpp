@@ -7,7 +7,7 @@
 
 #include "Runtime/Testing/ConsoleCapture.h"
 #include "Tools/DataBuilder/BuilderClasses.h"
-#include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/DataBuilderJSON.h"
 
 // The builder's classes are registered once, before the first input.
 extern "C" int LLVMFuzzerInitialize(int*, char***)

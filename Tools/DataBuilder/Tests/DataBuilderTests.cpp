@@ -4,7 +4,7 @@
 
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/SerializedFile/SerializedFile.h"
-#include "Tools/DataBuilder/DataBuilder.h"
+#include "Tools/DataBuilder/DataBuilderJSON.h"
 #include "Tools/DataBuilder/Tests/BuilderTestClasses.h"
 
 namespace
