@@ -39,8 +39,11 @@ bool PathRemapLess(const std::pair<std::string, std::string>& entry, const std::
 void LoadProgress::ItemCompleted(int count)
 {
     itemsCompleted = std::min(itemsCompleted + float(count), totalItems);
-    if (progress != nullptr)
-        *progress = totalItems != 0.0f ? itemsCompleted * scale / totalItems : 1.0f;
+    if (progress == nullptr)
+        return;
+    // The loading thread writes the float while the main thread (scripts asking for progress) reads it.
+    float value = totalItems != 0.0f ? itemsCompleted * scale / totalItems : 1.0f;
+    __atomic_store(progress, &value, __ATOMIC_RELAXED);
 }
 
 // Lifetime and the instance
@@ -465,6 +468,7 @@ Object* PersistentManager::LoadFromFile(int instanceID)
             Object* object = record->object;
             m_ThreadedObjectIndex.erase(found);
             m_ThreadedObjects.erase(record);
+            SignalIfDrained();
             if (object != nullptr)
             {
                 IntegrateObjectAndUnlock(object);
@@ -692,6 +696,10 @@ void PersistentManager::IntegrateObjectAndUnlock(Object* object)
 
 void PersistentManager::AllowIntegrationAndWait()
 {
+    // Signals from lists emptied while nobody waited say nothing about this wait.
+    while (m_IntegrationDrained.TryWaitForSignal())
+    {
+    }
     {
         Mutex::AutoLock integration(m_IntegrationMutex);
         __atomic_store_n(&m_IntegrationAllowed, true, __ATOMIC_RELEASE);
@@ -705,7 +713,8 @@ void PersistentManager::AllowIntegrationAndWait()
         }
         if (empty)
             break;
-        Thread::Sleep(m_IntegrationPollInterval);
+        // The main thread signals when it takes the last object; the poll interval bounds the wait all the same.
+        m_IntegrationDrained.WaitForSignal(m_IntegrationPollInterval);
     }
     Mutex::AutoLock integration(m_IntegrationMutex);
     __atomic_store_n(&m_IntegrationAllowed, false, __ATOMIC_RELEASE);
@@ -729,6 +738,7 @@ void PersistentManager::IntegrateThreadedObjects(float timeBudget)
         Object* object = record->object;
         m_ThreadedObjectIndex.erase(record->instanceID);
         m_ThreadedObjects.erase(record);
+        SignalIfDrained();
         if (object != nullptr)
         {
             IntegrateObjectAndUnlock(object);
@@ -776,6 +786,13 @@ void PersistentManager::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue)
         m_ThreadedObjectIndex.erase(it->instanceID);
         it = m_ThreadedObjects.erase(it);
     }
+    SignalIfDrained();
+}
+
+void PersistentManager::SignalIfDrained()
+{
+    if (m_ThreadedObjects.empty())
+        m_IntegrationDrained.Signal();
 }
 
 void PersistentManager::AwakeQueueAfterThreadedLoad(AwakeFromLoadQueue& queue)

@@ -25,6 +25,7 @@
 #include "Runtime/Core/Utilities/NonCopyable.h"
 #include "Runtime/SerializedFile/SerializedFileFormat.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Semaphore.h"
 
 class AwakeFromLoadQueue;
 class Object;
@@ -43,7 +44,8 @@ struct LoadProgress
         : progress(target), scale(progressScale), totalItems(total)
     {
     }
-    // done = min(done + n, total); the float becomes done * scale / total, or 1 when total is 0.
+    // done = min(done + n, total); the float becomes done * scale / total, or 1 when total is 0. The float is
+    // stored atomically: another thread may read it meanwhile.
     void ItemCompleted(int count = 1);
 };
 
@@ -132,7 +134,8 @@ public:
     void ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue);
     void AwakeQueueAfterThreadedLoad(AwakeFromLoadQueue& queue);
 
-    // How long the loading thread sleeps between checks in AllowIntegrationAndWait (0.1 s by default).
+    // The longest the loading thread sleeps between checks in AllowIntegrationAndWait (0.1 s by default); the main
+    // thread wakes it as soon as it has taken the last object.
     void SetIntegrationPollInterval(double seconds) { m_IntegrationPollInterval = seconds; }
 
     // Introspection, for the loading queue, diagnostics and tests.
@@ -182,6 +185,8 @@ private:
     // held, which it releases before waking the object.
     void IntegrateObjectAndUnlock(Object* object);
     bool HasThreadedRecord(int instanceID);
+    // Integration lock held: wakes the loading thread in AllowIntegrationAndWait once the list is empty.
+    void SignalIfDrained();
     void DropLoadedIDs(std::vector<int>& ids);
 
     static int FindInTable(const std::vector<std::pair<int, int>>& table, int key);
@@ -206,6 +211,8 @@ private:
     std::map<int, ThreadedObjectList::iterator> m_ThreadedObjectIndex;
     std::set<int> m_BatchSet;
     bool m_IntegrationAllowed = false;
+    // Posted by the main thread when it empties the list (see SignalIfDrained).
+    Semaphore m_IntegrationDrained;
 
     double m_IntegrationPollInterval = 0.1;
 };

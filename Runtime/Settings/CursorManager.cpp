@@ -22,10 +22,21 @@ CursorManager& CursorManager::Instance()
     return *gCursorManager;
 }
 
-void CursorManager::Cleanup()
+void CursorManager::DestroyInstance()
 {
+    // The table's nodes go with the instance.
     delete gCursorManager;
     gCursorManager = nullptr;
+}
+
+void CursorManager::Cleanup()
+{
+    DestroyInstance();
+}
+
+bool CursorManager::HasInstance()
+{
+    return gCursorManager != nullptr;
 }
 
 void CursorManager::SetDefaultCursor(Object* texture, float hotspotX, float hotspotY)

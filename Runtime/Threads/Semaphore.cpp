@@ -1,6 +1,7 @@
 #include "Runtime/Threads/Semaphore.h"
 
 #include <cerrno>
+#include <ctime>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Word.h"
@@ -94,6 +95,85 @@ void Semaphore::WaitForSignal()
         pthread_cond_wait(&waiter.condition, &m_Lock);
     pthread_mutex_unlock(&m_Lock);
     pthread_cond_destroy(&waiter.condition);
+}
+
+bool Semaphore::WaitForSignal(double timeoutSeconds)
+{
+    if (!m_Created)
+    {
+        ReportSemaphoreFailure("wait on", EINVAL, kLineWait);
+        return false;
+    }
+    pthread_mutex_lock(&m_Lock);
+    if (m_Count > 0 && m_Head == nullptr)
+    {
+        --m_Count;
+        pthread_mutex_unlock(&m_Lock);
+        return true;
+    }
+    if (!(timeoutSeconds > 0.0))
+    {
+        pthread_mutex_unlock(&m_Lock);
+        return false;
+    }
+
+    // The deadline on the monotonic clock, so that a change of the wall clock neither cuts nor stretches the wait.
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const double whole = timeoutSeconds >= 1.0e9 ? 1.0e9 : double(long(timeoutSeconds));
+    deadline.tv_sec += time_t(whole);
+    deadline.tv_nsec += long((timeoutSeconds - whole >= 0.0 ? timeoutSeconds - whole : 0.0) * 1.0e9);
+    if (deadline.tv_nsec >= 1000000000L)
+    {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+
+    Waiter waiter;
+    pthread_condattr_t attributes;
+    pthread_condattr_init(&attributes);
+    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    int error = pthread_cond_init(&waiter.condition, &attributes);
+    pthread_condattr_destroy(&attributes);
+    if (error != 0)
+    {
+        pthread_mutex_unlock(&m_Lock);
+        ReportSemaphoreFailure("wait on", error, kLineWait);
+        return false;
+    }
+    waiter.signalled = false;
+    waiter.next = nullptr;
+    if (m_Tail)
+        m_Tail->next = &waiter;
+    else
+        m_Head = &waiter;
+    m_Tail = &waiter;
+
+    while (!waiter.signalled)
+    {
+        if (pthread_cond_timedwait(&waiter.condition, &m_Lock, &deadline) == ETIMEDOUT && !waiter.signalled)
+        {
+            // Still queued (Signal unlinks whom it wakes): leave the queue.
+            Waiter* previous = nullptr;
+            for (Waiter* current = m_Head; current != nullptr; previous = current, current = current->next)
+            {
+                if (current != &waiter)
+                    continue;
+                if (previous != nullptr)
+                    previous->next = waiter.next;
+                else
+                    m_Head = waiter.next;
+                if (m_Tail == &waiter)
+                    m_Tail = previous;
+                break;
+            }
+            break;
+        }
+    }
+    const bool signalled = waiter.signalled;
+    pthread_mutex_unlock(&m_Lock);
+    pthread_cond_destroy(&waiter.condition);
+    return signalled;
 }
 
 bool Semaphore::TryWaitForSignal()

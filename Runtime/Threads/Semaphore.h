@@ -18,6 +18,9 @@ public:
 
     // Takes one signal, sleeping until there is one.
     void WaitForSignal();
+    // The same, giving up after the timeout (seconds; 0 or less does not sleep). True when a signal was taken. A
+    // waiter that gives up leaves the queue: the signal it did not wait for goes to the next waiter or is stored.
+    bool WaitForSignal(double timeoutSeconds);
     // Takes one signal when one is available without waiting; true when it did.
     bool TryWaitForSignal();
     // Wakes the longest-waiting thread, or stores the signal when nobody waits.

@@ -8,6 +8,7 @@
 #include "Runtime/GameCode/GameCodeClasses.h"
 #include "Runtime/GameObjects/GameObjectClasses.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Loading/LoadingClasses.h"
 #include "Runtime/Resources/ResourceClasses.h"
 #include "Runtime/Settings/SettingsClasses.h"
 #include "Runtime/Time/TimeManager.h"
@@ -26,6 +27,7 @@ void RegisterDataBuilderClasses()
     RegisterGameCodeClasses();
     RegisterInputClasses();
     RegisterSettingsClasses();
+    RegisterLoadingClasses();
     InitializeAllClasses();
     CallInitializeClassCallbacks();
 }

@@ -412,3 +412,37 @@ TEST_F(PersistentManagerTest, IntegrationStallsBehindAnUnfinishedObject)
     EXPECT_NE(nullptr, Object::LookupObjectByInstanceID(id));
     EXPECT_FALSE(manager.HasThreadedObjectsToIntegrate());
 }
+
+TEST_F(PersistentManagerTest, TheWaitForIntegrationEndsWhenTheMainThreadTakesTheLastObject)
+{
+    WriteLevelAndShared();
+    PersistentManager& manager = GetPersistentManager();
+    // A poll period far longer than the test may take: only the main thread's wake-up can end the wait in time.
+    manager.SetIntegrationPollInterval(600.0);
+    LoadingThreadJob job;
+    job.path = "level";
+    Thread thread;
+    ASSERT_TRUE(thread.Run(&LoadingThreadJob::Run, &job));
+    for (int i = 0; i < 20000 && !job.done; ++i)
+    {
+        manager.IntegrateThreadedObjects(1.0f);
+        Thread::Sleep(0.0005);
+    }
+    EXPECT_TRUE(job.done.load());
+    EXPECT_FALSE(manager.HasThreadedObjectsToIntegrate());
+    // Objects taken some other way (a main-thread load of a finished record) wake it too.
+    if (job.done)
+        thread.WaitForExit();
+    const int id = manager.GetInstanceIDFromPathAndFileID("sharedassets0.assets", 7);
+    ASSERT_NE(nullptr, manager.ReadObjectOnLoadingThread(id));
+    Thread waiter;
+    ASSERT_TRUE(waiter.Run(&AllowIntegration, nullptr));
+    Thread::Sleep(0.001);
+    ASSERT_NE(nullptr, InstanceIDToObject(id));
+    for (int i = 0; i < 20000 && waiter.IsRunning(); ++i)
+        Thread::Sleep(0.0005);
+    EXPECT_FALSE(waiter.IsRunning());
+    waiter.WaitForExit();
+    if (!job.done)
+        thread.WaitForExit();
+}

@@ -55,6 +55,48 @@ TEST(Semaphore, WakesWaitersInTheOrderTheyBeganToWait)
     EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5}), wakeOrder);
 }
 
+TEST(Semaphore, TimedWaitTakesAStoredOrLaterSignalAndGivesUpAfterItsTimeout)
+{
+    Semaphore semaphore;
+    EXPECT_FALSE(semaphore.WaitForSignal(0.0));
+    EXPECT_FALSE(semaphore.WaitForSignal(-1.0));
+    EXPECT_FALSE(semaphore.WaitForSignal(0.002)); // nobody signals
+    EXPECT_EQ(0, semaphore.GetWaitingThreadCount());
+    semaphore.Signal();
+    EXPECT_TRUE(semaphore.WaitForSignal(0.0));
+
+    // A signal given while it waits ends the wait long before its timeout.
+    bool taken = false;
+    std::thread waiter([&] { taken = semaphore.WaitForSignal(600.0); });
+    while (semaphore.GetWaitingThreadCount() != 1)
+        std::this_thread::yield();
+    semaphore.Signal();
+    waiter.join();
+    EXPECT_TRUE(taken);
+    EXPECT_FALSE(semaphore.TryWaitForSignal());
+}
+
+TEST(Semaphore, AWaiterThatGaveUpLeavesTheQueueToTheOthers)
+{
+    Semaphore semaphore;
+    bool first = true;
+    bool second = false;
+    // The first waiter gives up; the second, behind it in the queue, must get the signal that follows.
+    std::thread giveUp([&] { first = semaphore.WaitForSignal(0.05); });
+    while (semaphore.GetWaitingThreadCount() != 1)
+        std::this_thread::yield();
+    std::thread patient([&] { second = semaphore.WaitForSignal(600.0); });
+    while (semaphore.GetWaitingThreadCount() != 2)
+        std::this_thread::yield();
+    giveUp.join();
+    EXPECT_FALSE(first);
+    EXPECT_EQ(1, semaphore.GetWaitingThreadCount());
+    semaphore.Signal();
+    patient.join();
+    EXPECT_TRUE(second);
+    EXPECT_EQ(0, semaphore.GetWaitingThreadCount());
+}
+
 TEST(Semaphore, CallsOnADestroyedSemaphoreAreReportedWithTheirVerb)
 {
     ConsoleCapture log;
