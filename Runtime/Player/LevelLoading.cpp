@@ -214,7 +214,7 @@ void DestroyLevelObjects()
     const uint64_t start = GetMonotonicTicks();
 
     std::vector<int> gameObjects;
-    Object::FindInstanceIDsOfDerivedClass(ClassID(GameObject), &gameObjects, false);
+    Object::FindInstanceIDsOfDerivedClass(ClassID(GameObject), &gameObjects, true);
     std::vector<int> level;
     level.reserve(gameObjects.size());
     for (int instanceID : gameObjects)

@@ -35,11 +35,12 @@ inline void CallHook(PlayerLoopFunction* function)
         function();
 }
 
-// The instance IDs of every loaded object of the class (or derived), collected before a pass changes anything.
+// The instance IDs of every loaded object of the class (or derived), in ascending order, collected before a pass
+// changes anything.
 std::vector<int> CollectInstanceIDs(int classID)
 {
     std::vector<int> instanceIDs;
-    Object::FindInstanceIDsOfDerivedClass(classID, &instanceIDs, false);
+    Object::FindInstanceIDsOfDerivedClass(classID, &instanceIDs, true);
     return instanceIDs;
 }
 

@@ -115,8 +115,6 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
 bool InitializeEngine()
 {
     SetCurrentThreadAsMainThread();
-    // A fresh engine runs; a previous run in this process may have ended paused by its shut-down.
-    g_PauseState = kPlayerRunning;
     RegisterEngineClasses();
     InitializeAllClasses();
     CreateMessageHandler();
