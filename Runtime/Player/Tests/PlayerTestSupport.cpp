@@ -38,8 +38,8 @@
 
 std::vector<std::string>& PlayerLog()
 {
-    static std::vector<std::string> log;
-    return log;
+    // One log with the recording behaviours' Update, FixedUpdate and LateUpdate entries.
+    return RunLog();
 }
 
 std::vector<std::string> TakePlayerLog()
@@ -366,7 +366,6 @@ void PlayerTest::SetUp()
 {
     ConsoleCapture::Start();
     PlayerLog().clear();
-    RunLog().clear();
     MessageRecorder::OnMessage() = nullptr;
     g_Clock = 50.0;
     g_Ticks = 0;
