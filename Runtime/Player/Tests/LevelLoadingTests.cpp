@@ -21,17 +21,6 @@
 
 namespace
 {
-std::vector<LevelLoadedInfo>& LoadedLevels()
-{
-    static std::vector<LevelLoadedInfo> levels;
-    return levels;
-}
-
-void RecordLoadedLevel(const LevelLoadedInfo& info)
-{
-    LoadedLevels().push_back(info);
-}
-
 bool Contains(const std::vector<std::string>& log, const std::string& entry)
 {
     return std::find(log.begin(), log.end(), entry) != log.end();
@@ -48,18 +37,12 @@ const char* const kNotInBuild = "couldn't be loaded because it has not been adde
 class LevelLoadingTest : public PlayerTest
 {
 protected:
-    void SetUp() override
-    {
-        PlayerTest::SetUp();
-        LoadedLevels().clear();
-    }
-
     // Starts the standard game and runs past the start-up frames.
     void StartGame()
     {
         ASSERT_TRUE(StartPlayer()) << ConsoleCapture::Joined();
         RunStartUpFrames();
-        SetLevelLoadedCallback(&RecordLoadedLevel);
+        RecordLoadedLevels();
         TakePlayerLog();
         ConsoleCapture::Clear();
     }

@@ -255,6 +255,26 @@ void PlayerScriptingHost::CleanupScriptingRuntime()
     ++runtimeCleanups;
 }
 
+namespace
+{
+void RecordLoadedLevel(const LevelLoadedInfo& info)
+{
+    LoadedLevels().push_back(info);
+}
+} // namespace
+
+std::vector<LevelLoadedInfo>& LoadedLevels()
+{
+    static std::vector<LevelLoadedInfo> levels;
+    return levels;
+}
+
+void RecordLoadedLevels()
+{
+    LoadedLevels().clear();
+    SetLevelLoadedCallback(&RecordLoadedLevel);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Data
 // ---------------------------------------------------------------------------------------------------------------

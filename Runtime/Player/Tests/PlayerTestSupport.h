@@ -18,6 +18,7 @@
 #include "Runtime/GameManagers/GameManager.h"
 #include "Runtime/GameObjects/Component.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Testing/ConsoleCapture.h"
 #include "Runtime/Testing/FakeScriptingHost.h"
 
@@ -152,6 +153,11 @@ public:
     int garbageCollections = 0;
     int runtimeCleanups = 0;
 };
+
+// Every level integration reported through the level-loaded notification since the fixture started recording.
+std::vector<LevelLoadedInfo>& LoadedLevels();
+// Installs the recorder of LoadedLevels() as the level-loaded notification.
+void RecordLoadedLevels();
 
 // Description texts by file name, built into a data folder.
 typedef std::map<std::string, std::string> DataDescriptions;
