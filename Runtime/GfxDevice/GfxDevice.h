@@ -8,7 +8,7 @@
 
 class GfxDevice
 {
-public:
+  public:
     virtual ~GfxDevice() = default;
 
     // Sets the inside-frame flag and prepares the frame buffer.
@@ -35,7 +35,7 @@ public:
     // Whether read-back images come out upside down (handed on as a vertical flip).
     virtual int GetFlipFlag() const { return 0; }
 
-protected:
+  protected:
     bool m_InsideFrame = false;
 };
 

@@ -6,7 +6,7 @@
 
 class NullGfxDevice : public GfxDevice
 {
-public:
+  public:
     void PresentFrame() override { ++m_PresentCount; }
     void FinishRendering() override {}
     bool IsValidState() override { return true; }
@@ -19,7 +19,7 @@ public:
     int GetPresentCount() const { return m_PresentCount; }
     int GetInvalidateCount() const { return m_InvalidateCount; }
 
-private:
+  private:
     int m_PresentCount = 0;
     int m_InvalidateCount = 0;
 };

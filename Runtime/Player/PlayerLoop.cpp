@@ -74,13 +74,13 @@ inline uint64_t Ticks()
 // Adds the ticks a step took to one total.
 class TimedStep
 {
-public:
+  public:
     explicit TimedStep(int total) : m_Total(total), m_Start(Ticks()) {}
     ~TimedStep() { g_Totals.totals[m_Total] += Ticks() - m_Start; }
     TimedStep(const TimedStep&) = delete;
     TimedStep& operator=(const TimedStep&) = delete;
 
-private:
+  private:
     int m_Total;
     uint64_t m_Start;
 };
@@ -113,7 +113,7 @@ inline bool IsDeviceValid()
 // Clears the re-entry flag on every way out of the frame.
 class PlayerLoopScope
 {
-public:
+  public:
     PlayerLoopScope() { g_InsidePlayerLoop = true; }
     ~PlayerLoopScope() { g_InsidePlayerLoop = false; }
     PlayerLoopScope(const PlayerLoopScope&) = delete;

@@ -165,8 +165,8 @@ void PlayerLoadFirstLevel()
     ResetLevelState(0);
     AwakeFromLoadQueue noObjects;
     CollectLevelGameManagers(noObjects);
-    PreloadLevelOperation* operation =
-        CreateLevelLoadOperation(kMainDataFile, "sharedassets0.assets", 0, PreloadLevelOperation::kLoadFirstLevel, true);
+    PreloadLevelOperation* operation = CreateLevelLoadOperation(kMainDataFile, "sharedassets0.assets", 0,
+                                                                PreloadLevelOperation::kLoadFirstLevel, true);
     GetPreloadManager().WaitForAllOperations();
     if (operation != nullptr)
         operation->Release();

@@ -11,8 +11,7 @@
 IMPLEMENT_CLASS(GraphicsSettings)
 IMPLEMENT_OBJECT_SERIALIZE(GraphicsSettings)
 
-template<class TransferFunction>
-void GraphicsSettings::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void GraphicsSettings::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     TRANSFER(m_AlwaysIncludedShaders);

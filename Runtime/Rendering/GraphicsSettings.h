@@ -20,10 +20,8 @@ class GraphicsSettings : public GlobalGameManager
 {
     REGISTER_DERIVED_CLASS(GraphicsSettings, GlobalGameManager)
     DECLARE_OBJECT_SERIALIZE()
-public:
-    explicit GraphicsSettings(MemoryLabel label, CreationMode mode = kCreateDefault) : GlobalGameManager(label, mode)
-    {
-    }
+  public:
+    explicit GraphicsSettings(MemoryLabel label, CreationMode mode = kCreateDefault) : GlobalGameManager(label, mode) {}
     ~GraphicsSettings() override {}
 
     // Leaves the list as it is.

@@ -11,11 +11,11 @@ namespace
 // Counts its deletions so that replacing the installed device can be checked.
 class CountingDevice : public NullGfxDevice
 {
-public:
+  public:
     explicit CountingDevice(int& deletions) : m_Deletions(deletions) {}
     ~CountingDevice() override { ++m_Deletions; }
 
-private:
+  private:
     int& m_Deletions;
 };
 } // namespace

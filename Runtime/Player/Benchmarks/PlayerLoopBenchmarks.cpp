@@ -41,7 +41,7 @@ double FakeClock()
 class FrameBehaviour : public Behaviour
 {
     REGISTER_DERIVED_CLASS(FrameBehaviour, Behaviour)
-public:
+  public:
     explicit FrameBehaviour(MemoryLabel label, CreationMode mode = kCreateDefault)
         : Behaviour(label, mode), m_Update(this), m_FixedUpdate(this), m_LateUpdate(this)
     {
@@ -51,7 +51,7 @@ public:
     void FixedUpdate() override { ++g_Calls; }
     void LateUpdate() override { ++g_Calls; }
 
-protected:
+  protected:
     void AddToManager() override
     {
         GetBehaviourManager().AddBehaviour(m_Update, 0);
@@ -65,7 +65,7 @@ protected:
         m_LateUpdate.RemoveFromList();
     }
 
-private:
+  private:
     BehaviourListNode m_Update;
     BehaviourListNode m_FixedUpdate;
     BehaviourListNode m_LateUpdate;

@@ -36,7 +36,7 @@ const char* const kNotInBuild = "couldn't be loaded because it has not been adde
 
 class LevelLoadingTest : public PlayerTest
 {
-protected:
+  protected:
     // Starts the standard game and runs past the start-up frames.
     void StartGame()
     {
@@ -138,7 +138,8 @@ TEST_F(LevelLoadingTest, LoadByNameReplacesTheLevel)
     const int invalidationsBefore = device->GetInvalidateCount();
     // When the new level is told it was loaded, the old one has gone and its unload time was printed once.
     std::vector<std::string> seenAtLoad;
-    MessageRecorder::OnMessage() = [&seenAtLoad](const std::string& message) {
+    MessageRecorder::OnMessage() = [&seenAtLoad](const std::string& message)
+    {
         if (message != "OnLevelWasLoaded")
             return;
         seenAtLoad.push_back(FormatString("unload lines %d", ConsoleCapture::Count("UnloadTime: ")));
@@ -194,17 +195,23 @@ TEST_F(LevelLoadingTest, KeptObjectsSurviveWithWhatTheyReference)
     const KeepCase cases[] = {
         // The Hero refers to the Sword, the Sword to the shared asset.
         {"hero", [] { MarkDontDestroyOnLoad(FindGameObject("Hero")); }, {"Hero", "Sword"}},
-        {"hero twice", [] {
+        {"hero twice",
+         []
+         {
              MarkDontDestroyOnLoad(FindGameObject("Hero"));
              MarkDontDestroyOnLoad(FindGameObject("Hero"));
-         }, {"Hero", "Sword"}},
+         },
+         {"Hero", "Sword"}},
         {"a child keeps its parent", [] { MarkDontDestroyOnLoad(FindGameObject("Tent")); }, {"Camp", "Tent"}},
         {"null", [] { MarkDontDestroyOnLoad(nullptr); }, {}},
-        {"destroyed before the load", [] {
+        {"destroyed before the load",
+         []
+         {
              GameObject* sword = FindGameObject("Sword");
              MarkDontDestroyOnLoad(sword);
              DestroyObjectImmediate(sword);
-         }, {}},
+         },
+         {}},
     };
     for (const KeepCase& c : cases)
     {
@@ -302,12 +309,24 @@ TEST_F(LevelLoadingTest, AdditiveLoadsMergeLightmaps)
         const char* terrainShift;
     };
     const AdditiveCase cases[] = {
-        {"different mode", {1, 2}, 0, "[7, 8]", 1, {1, 2, 7, 8}, 3,
+        {"different mode",
+         {1, 2},
+         0,
+         "[7, 8]",
+         1,
+         {1, 2, 7, 8},
+         3,
          "The loaded level has a different lightmaps mode than the current one. Current: Single Lightmaps. Loaded: "
          "Dual Lightmaps. Will use: Single Lightmaps.",
          "Ground: ShiftLightmapIndex(2)"},
         {"same mode", {4}, 2, "[7, 8]", 2, {4, 7, 8}, 2, nullptr, "Ground: ShiftLightmapIndex(1)"},
-        {"into a scene without lightmaps", {}, 3, "[7, 8]", 1, {7, 8}, 1,
+        {"into a scene without lightmaps",
+         {},
+         3,
+         "[7, 8]",
+         1,
+         {7, 8},
+         1,
          "The loaded level has a different lightmaps mode than the current one. Current: RNM. Loaded: Dual "
          "Lightmaps. Will use: RNM.",
          nullptr},
@@ -353,9 +372,10 @@ TEST_F(LevelLoadingTest, AdditiveLoadsMergeLightmaps)
         if (c.terrainShift != nullptr)
             EXPECT_TRUE(Contains(log, c.terrainShift)) << testing::PrintToString(log);
         else
-            EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& entry) {
-                return entry.find("ShiftLightmapIndex") != std::string::npos;
-            })) << testing::PrintToString(log);
+            EXPECT_TRUE(std::none_of(log.begin(), log.end(),
+                                     [](const std::string& entry)
+                                     { return entry.find("ShiftLightmapIndex") != std::string::npos; }))
+                << testing::PrintToString(log);
 
         // An additive load leaves the running level as it is: no destruction, no level message, same level.
         EXPECT_EQ(0, ConsoleCapture::Count("UnloadTime: "));

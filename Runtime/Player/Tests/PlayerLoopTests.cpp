@@ -26,14 +26,12 @@ void Log(const std::string& entry)
     PlayerLog().push_back(entry);
 }
 
-template<int Slot>
-void LogSlot()
+template <int Slot> void LogSlot()
 {
     Log("slot " + std::to_string(Slot));
 }
 
-template<int... Slots>
-void InstallSlots(std::integer_sequence<int, Slots...>)
+template <int... Slots> void InstallSlots(std::integer_sequence<int, Slots...>)
 {
     PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     ((callbacks.slots[Slots] = &LogSlot<Slots>), ...);
@@ -50,13 +48,13 @@ void LogStage(Object*, void* userData)
 // A call due at once in the given stage: it shows where that stage's pass runs.
 void ScheduleStage(int stage)
 {
-    GetDelayedCallManager().Schedule(&LogStage, g_Target, 0.0f, reinterpret_cast<void*>(intptr_t(stage)), 0.0f,
-                                     nullptr, stage);
+    GetDelayedCallManager().Schedule(&LogStage, g_Target, 0.0f, reinterpret_cast<void*>(intptr_t(stage)), 0.0f, nullptr,
+                                     stage);
 }
 
 class RecordingSubstances : public SubstanceSystem
 {
-public:
+  public:
     void IncrementLoadCount() override {}
     bool IsIdle() override { return true; }
     void Update(bool forced) override { Log(forced ? "procedural textures (forced)" : "procedural textures"); }
@@ -65,7 +63,7 @@ public:
 
 class RecordingAudio : public IAudio
 {
-public:
+  public:
     void SetPause(bool pause) override { Log(pause ? "audio pause" : "audio resume"); }
     void FixedUpdate() override { Log("audio fixed"); }
     void Update() override { Log("audio update"); }
@@ -79,7 +77,7 @@ const uint64_t kRenderTicks = 1000;
 
 class PlayerLoopTest : public PlayerTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         PlayerTest::SetUp();
@@ -95,7 +93,8 @@ protected:
         g_Target->AttachComponent(*behaviour);
 
         InstallSlots(std::make_integer_sequence<int, PlayerLoopCallbacks::kSlotCount>());
-        GetPlayerLoopCallbacks().slots[PlayerLoopCallbacks::kAnimatorFixedSecondPass] = [] {
+        GetPlayerLoopCallbacks().slots[PlayerLoopCallbacks::kAnimatorFixedSecondPass] = []
+        {
             Log("slot 0");
             ScheduleStage(DelayedCallManager::kRunFixedFrameRate);
         };
@@ -109,16 +108,19 @@ protected:
         hooks.updateWebStreams = [] { Log("web streams"); };
         hooks.sendBecameInvisible = [] { Log("became invisible"); };
         hooks.garbageCollectRenderTextures = [](int frames) { Log(FormatString("render textures gc %d", frames)); };
-        hooks.garbageCollectTextLayouts = [](int frames) {
+        hooks.garbageCollectTextLayouts = [](int frames)
+        {
             Log(FormatString("text layouts gc %d", frames));
             ScheduleStage(DelayedCallManager::kRunStartupFrame);
         };
         hooks.firePendingScriptEvents = [] { Log("script events"); };
-        hooks.dispatchGUIEvents = [] {
+        hooks.dispatchGUIEvents = []
+        {
             Log("gui events");
             return false;
         };
-        hooks.startParticleFrameUpdate = [] {
+        hooks.startParticleFrameUpdate = []
+        {
             Log("particles start");
             ScheduleStage(DelayedCallManager::kRunDynamicFrameRate);
         };
@@ -128,7 +130,8 @@ protected:
         hooks.skinVisibleMeshes = [] { Log("skinning"); };
         hooks.deliverNativeMessages = [] { Log("native messages"); };
         hooks.renderOffscreenCameras = [] { Log("offscreen cameras"); };
-        hooks.renderCameras = [] {
+        hooks.renderCameras = []
+        {
             Log("cameras");
             ScheduleStage(DelayedCallManager::kEndOfFrame);
             Ticks() += kRenderTicks;
@@ -155,13 +158,9 @@ protected:
     // The whole frame as the loop must run it with every hook filled.
     static std::vector<std::string> ExpectedFrame(int fixedSteps, bool timeStopped)
     {
-        std::vector<std::string> frame = {"procedural textures (forced)",
-                                          "cursor inside",
-                                          "web streams",
-                                          "became invisible",
-                                          "render textures gc 15",
-                                          "text layouts gc 5",
-                                          "stage 4"};
+        std::vector<std::string> frame = {
+            "procedural textures (forced)", "cursor inside",     "web streams", "became invisible",
+            "render textures gc 15",        "text layouts gc 5", "stage 4"};
         if (timeStopped)
             frame.push_back("slot 6");
         frame.push_back("script events");
@@ -172,15 +171,38 @@ protected:
             frame.insert(frame.end(), {"audio fixed", "A.FixedUpdate", "slot 3", "slot 14", "slot 4", "slot 10",
                                        "slot 0", "stage 1"});
         }
-        frame.insert(frame.end(),
-                     {"slot 5",       "slot 9",           "gui events",        "mouse events 0 1",
-                      "slot 12",      "A.Update",         "stage 2",           "slot 2",
-                      "slot 14",      "slot 1",           "particles start",   "A.LateUpdate",
-                      "stage 2",      "audio update",     "legacy emitters",   "slot 7",
-                      "particles finish", "renderer bounds", "skinning",       "native messages",
-                      "video textures", "BeginFrame",     "offscreen cameras", "cameras",
-                      "gui repaint",  "stage 32",         "EndFrame",          "PresentFrame",
-                      "intermediate renderers", "apply resolution", "social callback", "ResetFrameStats"});
+        frame.insert(frame.end(), {"slot 5",
+                                   "slot 9",
+                                   "gui events",
+                                   "mouse events 0 1",
+                                   "slot 12",
+                                   "A.Update",
+                                   "stage 2",
+                                   "slot 2",
+                                   "slot 14",
+                                   "slot 1",
+                                   "particles start",
+                                   "A.LateUpdate",
+                                   "stage 2",
+                                   "audio update",
+                                   "legacy emitters",
+                                   "slot 7",
+                                   "particles finish",
+                                   "renderer bounds",
+                                   "skinning",
+                                   "native messages",
+                                   "video textures",
+                                   "BeginFrame",
+                                   "offscreen cameras",
+                                   "cameras",
+                                   "gui repaint",
+                                   "stage 32",
+                                   "EndFrame",
+                                   "PresentFrame",
+                                   "intermediate renderers",
+                                   "apply resolution",
+                                   "social callback",
+                                   "ResetFrameStats"});
         return frame;
     }
 
@@ -262,7 +284,8 @@ TEST_F(PlayerLoopTest, RecursiveCallIsRefusedAndTheFrameGoesOn)
 {
     const uint32_t framesBefore = GetPlayerFrameCount();
     bool innerResult = false;
-    behaviour->onUpdate = [&innerResult](RecordingBehaviour&) {
+    behaviour->onUpdate = [&innerResult](RecordingBehaviour&)
+    {
         ScheduleStage(DelayedCallManager::kRunDynamicFrameRate);
         innerResult = PlayerLoop();
     };
@@ -296,13 +319,15 @@ TEST_F(PlayerLoopTest, LostDeviceSkipsTheFrameWithoutAdvancingTime)
 
 TEST_F(PlayerLoopTest, DeviceLostBeforeRenderingSkipsOnlyTheRendering)
 {
-    GetPlayerLoopSubsystemHooks().deliverNativeMessages = [] {
+    GetPlayerLoopSubsystemHooks().deliverNativeMessages = []
+    {
         Log("native messages");
         static_cast<RecordingGfxDevice*>(GetGfxDevicePtr())->valid = false;
     };
     ConsoleCapture::Clear();
     EXPECT_TRUE(Frame(0.02));
-    EXPECT_TRUE(ConsoleCapture::Contains("Skipped rendering frame because GfxDevice is in invalid state (device lost)"));
+    EXPECT_TRUE(
+        ConsoleCapture::Contains("Skipped rendering frame because GfxDevice is in invalid state (device lost)"));
     std::vector<std::string> expected = ExpectedFrame(1, false);
     // Video textures wait for a valid device; rendering stops after the frame is begun; the rest of the frame runs.
     expected.erase(std::find(expected.begin(), expected.end(), "video textures"));
@@ -317,7 +342,7 @@ TEST_F(PlayerLoopTest, DeviceThatNeverRecoversDoesNotHoldTheFrame)
     // It answers that it recovered but stays invalid.
     class StubbornDevice : public RecordingGfxDevice
     {
-    public:
+      public:
         bool HandleInvalidState() override
         {
             ++recoveryAttempts;
@@ -329,7 +354,8 @@ TEST_F(PlayerLoopTest, DeviceThatNeverRecoversDoesNotHoldTheFrame)
     SetGfxDevice(stubborn);
     device = stubborn;
     EXPECT_TRUE(Frame(0.02));
-    EXPECT_TRUE(ConsoleCapture::Contains("Skipped rendering frame because GfxDevice is in invalid state (device lost)"));
+    EXPECT_TRUE(
+        ConsoleCapture::Contains("Skipped rendering frame because GfxDevice is in invalid state (device lost)"));
     EXPECT_LT(stubborn->recoveryAttempts, 100);
     const std::vector<std::string> log = TakePlayerLog();
     EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), "cameras"));

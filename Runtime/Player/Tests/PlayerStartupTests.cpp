@@ -39,7 +39,7 @@ std::vector<std::string> Entries(const std::vector<std::string>& log, const std:
 
 class PlayerStartup : public PlayerTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         PlayerTest::SetUp();
@@ -261,7 +261,8 @@ TEST_F(PlayerStartup, CancellingFromOnApplicationQuitDoesNotStopTheShutDown)
 {
     ASSERT_TRUE(StartPlayer());
     RunStartUpFrames();
-    MessageRecorder::OnMessage() = [](const std::string& message) {
+    MessageRecorder::OnMessage() = [](const std::string& message)
+    {
         if (message == "OnApplicationQuit")
             CancelApplicationQuit();
     };

@@ -57,8 +57,7 @@ namespace playertest
 {
 IMPLEMENT_ABSTRACT_CLASS(Renderer)
 IMPLEMENT_OBJECT_SERIALIZE(Renderer)
-template<class TransferFunction>
-void Renderer::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Renderer::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     TRANSFER(m_LightmapIndex);
@@ -73,8 +72,8 @@ namespace
 void ReceiveShiftLightmapIndex(Object* receiver, int, MessageData& data)
 {
     GameObject* gameObject = static_cast<Component*>(receiver)->GetGameObjectPtr();
-    PlayerLog().push_back(std::string(gameObject != nullptr ? gameObject->GetName() : "?") +
-                          ": ShiftLightmapIndex(" + std::to_string(data.GetInt()) + ")");
+    PlayerLog().push_back(std::string(gameObject != nullptr ? gameObject->GetName() : "?") + ": ShiftLightmapIndex(" +
+                          std::to_string(data.GetInt()) + ")");
 }
 } // namespace
 
@@ -167,8 +166,7 @@ void MessageRecorder::AwakeAfterLoad(AwakeMode mode)
 
 void MessageRecorder::InitializeClass()
 {
-    GameObject::RegisterMessageHandler(ClassID(MessageRecorder), kOnApplicationPause, &ReceivePause,
-                                       kMessageParamBool);
+    GameObject::RegisterMessageHandler(ClassID(MessageRecorder), kOnApplicationPause, &ReceivePause, kMessageParamBool);
     GameObject::RegisterMessageHandler(ClassID(MessageRecorder), kOnApplicationQuit, &ReceiveQuit, 0);
     GameObject::RegisterMessageHandler(ClassID(MessageRecorder), kOnLevelWasLoaded, &ReceiveLevelLoaded,
                                        kMessageParamInt);
@@ -182,8 +180,7 @@ std::function<void(const std::string&)>& MessageRecorder::OnMessage()
 
 void RegisterPlayerTestClasses()
 {
-    RegisterClassCallbacks(ClassID(MeshRenderer), &playertest::MeshRenderer::RegisterClass, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(ClassID(MeshRenderer), &playertest::MeshRenderer::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(ClassID(LightmapSettings), &playertest::LightmapSettings::RegisterClass, nullptr, nullptr,
                            nullptr);
     RegisterClassCallbacks(ClassID(MessageRecorder), &MessageRecorder::RegisterClass, &MessageRecorder::InitializeClass,
@@ -191,8 +188,7 @@ void RegisterPlayerTestClasses()
     RegisterClassCallbacks(ClassID(PlayerTestAsset), &PlayerTestAsset::RegisterClass, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(ClassID(MonoBehaviour), &playertest::MonoBehaviour::RegisterClass,
                            &playertest::MonoBehaviour::InitializeClass, nullptr, nullptr);
-    RegisterClassCallbacks(ClassID(RecordingBehaviour), &RecordingBehaviour::RegisterClass, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(ClassID(RecordingBehaviour), &RecordingBehaviour::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -43,7 +43,7 @@ class Renderer : public Component
 {
     REGISTER_DERIVED_ABSTRACT_CLASS(Renderer, Component)
     DECLARE_OBJECT_SERIALIZE()
-public:
+  public:
     explicit Renderer(MemoryLabel label, CreationMode mode = kCreateDefault) : Component(label, mode) {}
     int32_t m_LightmapIndex = 255;
 };
@@ -52,7 +52,7 @@ class MeshRenderer : public Renderer
 {
     REGISTER_DERIVED_CLASS(MeshRenderer, Renderer)
     DECLARE_OBJECT_SERIALIZE()
-public:
+  public:
     explicit MeshRenderer(MemoryLabel label, CreationMode mode = kCreateDefault) : Renderer(label, mode) {}
 };
 
@@ -61,10 +61,8 @@ class LightmapSettings : public LevelGameManager
 {
     REGISTER_DERIVED_CLASS(LightmapSettings, LevelGameManager)
     DECLARE_OBJECT_SERIALIZE()
-public:
-    explicit LightmapSettings(MemoryLabel label, CreationMode mode = kCreateDefault) : LevelGameManager(label, mode)
-    {
-    }
+  public:
+    explicit LightmapSettings(MemoryLabel label, CreationMode mode = kCreateDefault) : LevelGameManager(label, mode) {}
     std::vector<int32_t> m_Lightmaps;
     int32_t m_LightmapsMode = 0;
 };
@@ -73,11 +71,11 @@ public:
 class MonoBehaviour : public Behaviour
 {
     REGISTER_DERIVED_CLASS(MonoBehaviour, Behaviour)
-public:
+  public:
     explicit MonoBehaviour(MemoryLabel label, CreationMode mode = kCreateDefault) : Behaviour(label, mode) {}
     static void InitializeClass();
 
-protected:
+  protected:
     void AddToManager() override {}
     void RemoveFromManager() override {}
 };
@@ -92,7 +90,7 @@ class MessageRecorder : public Component
 {
     REGISTER_DERIVED_CLASS(MessageRecorder, Component)
     DECLARE_OBJECT_SERIALIZE()
-public:
+  public:
     explicit MessageRecorder(MemoryLabel label, CreationMode mode = kCreateDefault) : Component(label, mode) {}
     // Logs "destroyed <game object name>".
     ~MessageRecorder() override;
@@ -112,7 +110,7 @@ class PlayerTestAsset : public NamedObject
 {
     REGISTER_DERIVED_CLASS(PlayerTestAsset, NamedObject)
     DECLARE_OBJECT_SERIALIZE()
-public:
+  public:
     explicit PlayerTestAsset(MemoryLabel label, CreationMode mode = kCreateDefault) : NamedObject(label, mode) {}
     PPtr<Object> m_Ref;
 };
@@ -124,7 +122,7 @@ void RegisterPlayerTestClasses();
 // can be made invalid, with or without recovery.
 class RecordingGfxDevice : public NullGfxDevice
 {
-public:
+  public:
     void BeginFrame() override;
     void EndFrame() override;
     void PresentFrame() override;
@@ -143,7 +141,7 @@ public:
 // The fake scripting host with the frame's calls logged. Every script component runs `everyBehavioursScript`.
 class PlayerScriptingHost : public FakeScriptingHost
 {
-public:
+  public:
     MonoScript* GetBehaviourScript(Component& behaviour) override;
     void CollectGarbage() override;
     void SendMouseEvents(int mouseUsed, int second) override;
@@ -174,7 +172,7 @@ std::string ExtraLevel(const std::string& lightmaps, int mode);
 
 class PlayerTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

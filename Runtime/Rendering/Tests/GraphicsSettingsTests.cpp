@@ -12,7 +12,7 @@ namespace
 {
 class GraphicsSettingsBuilder : public BuilderRoundTripTest
 {
-protected:
+  protected:
     GraphicsSettingsBuilder() : BuilderRoundTripTest("mainData", 910000) {}
     static void SetUpTestSuite() { RegisterDataBuilderClasses(); }
 };
