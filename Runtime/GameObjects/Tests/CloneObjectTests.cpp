@@ -253,7 +253,7 @@ class InstantiateTest : public ::testing::Test
     void TearDown() override
     {
         PlacementRecorder::onAwake = nullptr;
-        DestroyAllObjects();
+        DestroyEveryLiveObject();
         CleanupPersistentManager();
         ClearBaseDirectory();
         std::remove(m_Path.c_str());

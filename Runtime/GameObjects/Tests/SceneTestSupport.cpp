@@ -93,7 +93,7 @@ void SceneTest::SetUp()
 void SceneTest::TearDown()
 {
     RecordingComponent::onAwake = nullptr;
-    DestroyAllObjects();
+    DestroyEveryLiveObject();
     CallCleanupClassCallbacks();
     CleanupObjectCore();
     ConsoleCapture::Stop();

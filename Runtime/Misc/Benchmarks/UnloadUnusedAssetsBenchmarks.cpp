@@ -62,7 +62,7 @@ struct World
             gameObjects.push_back(gameObject);
         }
     }
-    ~World() { DestroyAllObjects(); }
+    ~World() { DestroyEveryLiveObject(); }
 
     std::vector<Material*> materials;
     std::vector<GameObject*> gameObjects;

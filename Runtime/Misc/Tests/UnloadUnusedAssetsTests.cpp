@@ -98,7 +98,7 @@ TEST_F(UnloadTest, HideFlag4KeepsAnObjectAndWhatItReferences)
         UnloadUnusedAssets(kUnloadAssetsDefault);
         for (int id : ids)
             EXPECT_EQ(c.kept, IsLoaded(id));
-        DestroyAllObjects();
+        DestroyEveryLiveObject();
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(UnloadTest, PositiveIDsMapThroughADirectTableBelow64000AndThroughTheHashM
             EXPECT_TRUE(IsLoaded(40));
             EXPECT_FALSE(IsLoaded(62));
         }
-        DestroyAllObjects();
+        DestroyEveryLiveObject();
     }
 }
 
@@ -236,7 +236,7 @@ TEST_F(UnloadTest, ATextureOnlyAManagedStaticHoldsSurvivesOnlyWhenTheManagedHeap
         EXPECT_EQ(c.managedKept, IsLoaded(textureID));
         EXPECT_EQ(c.livenessScans, Host().livenessScans);
         Host().statics.clear();
-        DestroyAllObjects();
+        DestroyEveryLiveObject();
     }
 }
 
@@ -277,7 +277,7 @@ TEST_F(UnloadTest, AScriptKeepsItsInstancesAndCoroutinesReferencesWithTheManaged
         Host().managedObjects.clear();
         Host().coroutines.clear();
         Host().behaviourScripts.clear();
-        DestroyAllObjects();
+        DestroyEveryLiveObject();
     }
 }
 
