@@ -130,6 +130,19 @@ class ScriptingHost
     virtual int StringLength(ScriptingStringPtr string) { (void)string; return 0; }
     virtual const uint16_t* StringChars(ScriptingStringPtr string) { (void)string; return nullptr; }
 
+    // The engine's frame and level loading.
+    // A full collection of the managed heap (every generation), after a level load.
+    virtual void CollectGarbage() {}
+    // Invokes the managed "SendMouseEvents"."DoSendMouseEvents" with its two integers (whether the GUI used the
+    // mouse: 1 or 0; the frame passes 1 as the second); an exception it raises is the host's to log.
+    virtual void SendMouseEvents(int mouseUsed, int second)
+    {
+        (void)mouseUsed;
+        (void)second;
+    }
+    // Shuts the managed runtime down at the end of the engine's shut-down.
+    virtual void CleanupScriptingRuntime() {}
+
     // Threads: a thread other than the main one must attach before it touches the managed runtime.
     virtual void AttachThreadIfNotMain() {}
     virtual void DetachCurrentThread() {}

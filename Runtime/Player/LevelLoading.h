@@ -22,7 +22,8 @@ int GetLoadedLevelIndex();
 // The build settings' name of the loaded level (its file name without folder and extension), or the name of a
 // streamed level loaded by name; empty otherwise.
 std::string GetLoadedLevelName();
-int GetLevelCount();
+// The loading queue has a level load (or any operation) queued or in progress. The level count is the build
+// settings' GetLevelCount.
 bool IsLoadingLevel();
 // Keep-on-load list emptied, index set, names cleared.
 void ResetLevelState(int levelIndex);
@@ -43,6 +44,24 @@ void WaitBriefly();
 
 // Fills the loading queue's level-integration table with the functions above (engine start).
 void InstallLevelIntegration();
+
+// What an additive load needs of the lightmap settings (LightmapSettings, a level manager) and of renderers. The
+// rendering pipeline installs these; while a query is null a settings object counts as having no lightmaps (and
+// mode 0), and nothing is appended or shifted.
+struct LevelLightmapFunctions
+{
+    int (*getLightmapCount)(Object& settings) = nullptr;
+    // 0 "Single Lightmaps", 1 "Dual Lightmaps", 2 "Directional Lightmaps", 3 "RNM".
+    int (*getLightmapsMode)(Object& settings) = nullptr;
+    // Appends the loaded settings' lightmaps to the current settings.
+    void (*appendLightmaps)(Object& current, Object& loaded) = nullptr;
+    // Adds the offset to the renderer's lightmap index when the renderer uses a lightmap.
+    void (*shiftRendererLightmapIndex)(Object& renderer, int offset) = nullptr;
+};
+void SetLevelLightmapFunctions(const LevelLightmapFunctions& functions);
+// Reconciles the lightmaps of an additively loaded level with the running one, then destroys the loaded
+// LightmapSettings (see PostLoadLevelAdditive).
+void MergeAdditiveLevelLightmaps(AwakeFromLoadQueue& queue);
 
 // Told after every level integration, once the level's objects are awake and its messages sent. `loadMode` as the
 // level-load operation's (0 single, 1 additive, 2 first level); `levelIndex` the loaded level's index for 0 and 2,

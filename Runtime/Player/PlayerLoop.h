@@ -33,6 +33,9 @@ struct FrameTimingTotals
     uint32_t fixedStepCount;
 };
 const FrameTimingTotals& GetFrameTimingTotals();
+// The tick source of the totals: the platform's monotonic counter, or a test's clock (null restores the counter).
+typedef uint64_t PlayerLoopTickClock();
+void SetPlayerLoopTickClock(PlayerLoopTickClock* clock);
 
 // How many frames PlayerLoop has completed (the font cache's use stamp).
 uint32_t GetPlayerFrameCount();

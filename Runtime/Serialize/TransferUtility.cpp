@@ -69,7 +69,7 @@ void CopySerialized(Object& source, Object& destination)
 
 int IDCollectorFunctor::GenerateInstanceID(int oldInstanceID, TransferMetaFlags metaFlags)
 {
-    if ((metaFlags & kMetaStrongReference) == 0)
+    if (m_StrongOnly && (metaFlags & kMetaStrongReference) == 0)
         return oldInstanceID;
     Object* object = InstanceIDToObject(oldInstanceID);
     if (object == nullptr)
@@ -86,5 +86,11 @@ int IDCollectorFunctor::GenerateInstanceID(int oldInstanceID, TransferMetaFlags 
 void CollectStrongReferences(Object& object, std::set<int>& ids)
 {
     IDCollectorFunctor collector(ids);
+    collector.GenerateInstanceID(object.GetInstanceID(), kMetaStrongReference);
+}
+
+void CollectAllReferences(Object& object, std::set<int>& ids)
+{
+    IDCollectorFunctor collector(ids, false);
     collector.GenerateInstanceID(object.GetInstanceID(), kMetaStrongReference);
 }

@@ -25,17 +25,20 @@ void ReadObjectFromVector(Object* object, const dynamic_array<uint8_t>& buffer, 
 // refused with "Source and Destination Types do not match" and the destination is left untouched.
 void CopySerialized(Object& source, Object& destination);
 
-// Follows strong references (meta flag kMetaStrongReference) depth first, loading objects as needed, and collects
-// the instance IDs reached. Main thread.
+// Follows strong references (meta flag kMetaStrongReference), or every reference, depth first, loading objects as
+// needed, and collects the instance IDs reached. Main thread.
 class IDCollectorFunctor : public GenerateIDFunctor
 {
 public:
-    explicit IDCollectorFunctor(std::set<int>& ids) : m_IDs(ids) {}
+    explicit IDCollectorFunctor(std::set<int>& ids, bool strongOnly = true) : m_IDs(ids), m_StrongOnly(strongOnly) {}
     int GenerateInstanceID(int oldInstanceID, TransferMetaFlags metaFlags) override;
 
 private:
     std::set<int>& m_IDs;
+    bool m_StrongOnly;
 };
 
 // The object and everything it reaches through strong references.
 void CollectStrongReferences(Object& object, std::set<int>& ids);
+// The object and everything it reaches through any reference.
+void CollectAllReferences(Object& object, std::set<int>& ids);

@@ -15,7 +15,7 @@ void RestartObjectCore()
     InitializeObjectCore();
 }
 
-void DestroyAllObjects()
+void DestroyEveryLiveObject()
 {
     std::vector<Object*> remaining;
     Object::FindObjectsOfDerivedClass(ClassID(Object), &remaining, false);

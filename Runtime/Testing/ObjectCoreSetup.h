@@ -4,7 +4,7 @@
 // No persistent-object source, then the object core cleaned and initialised again: a fresh core.
 void RestartObjectCore();
 // Destroys every object still alive, of any class.
-void DestroyAllObjects();
+void DestroyEveryLiveObject();
 // No persistent-object source, then the object core cleaned.
 void StopObjectCore();
 // Initialises every registered class, creates the message handler, runs the classes' initialisers and fills the

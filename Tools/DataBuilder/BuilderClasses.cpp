@@ -1,17 +1,10 @@
-// The builder knows classes only through the engine's class registry. Each area that has classes registers them
-// with one call here (the same call the player makes); nothing here is about single classes.
+// The builder knows classes only through the engine's class registry, filled by the same registration list the
+// player's engine start uses; nothing here is about single classes.
 #include "Tools/DataBuilder/BuilderClasses.h"
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/GameManagers/GameManagerClasses.h"
-#include "Runtime/GameCode/GameCodeClasses.h"
-#include "Runtime/GameObjects/GameObjectClasses.h"
-#include "Runtime/Input/InputManager.h"
-#include "Runtime/Loading/LoadingClasses.h"
-#include "Runtime/Resources/ResourceClasses.h"
-#include "Runtime/Settings/SettingsClasses.h"
-#include "Runtime/Time/TimeManager.h"
+#include "Runtime/Player/EngineClasses.h"
 
 void RegisterDataBuilderClasses()
 {
@@ -20,14 +13,7 @@ void RegisterDataBuilderClasses()
         return;
     registered = true;
     InitializeObjectCore();
-    RegisterGameObjectClasses();
-    RegisterGameManagerClasses();
-    RegisterResourceClasses();
-    RegisterTimeManagerClasses();
-    RegisterGameCodeClasses();
-    RegisterInputClasses();
-    RegisterSettingsClasses();
-    RegisterLoadingClasses();
+    RegisterEngineClasses();
     InitializeAllClasses();
     CallInitializeClassCallbacks();
 }

@@ -1,4 +1,5 @@
-// The engine classes the data builder can build and dump: every area's class registration, then the registry.
+// The engine classes the data builder can build and dump: the engine's class registrations (shared with the
+// player), then the registry.
 #pragma once
 
 // Registers the classes of every area built into the data builder and initialises the class registry. Once.

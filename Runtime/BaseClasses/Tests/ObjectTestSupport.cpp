@@ -70,7 +70,7 @@ void ObjectCoreTest::SetUp()
 void ObjectCoreTest::TearDown()
 {
     // Whatever a test left alive goes with the core.
-    DestroyAllObjects();
+    DestroyEveryLiveObject();
     CallCleanupClassCallbacks();
     StopObjectCore();
     ConsoleCapture::Stop();

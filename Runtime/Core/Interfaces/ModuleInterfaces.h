@@ -30,10 +30,24 @@ public:
     virtual ~ITerrainManager() {}
 };
 
+// What the engine's frame, pause and level loading ask of the audio module; each does nothing until the module
+// overrides it.
 class IAudio
 {
 public:
     virtual ~IAudio() {}
+    // Pauses (true) or resumes (false) all sound with the engine.
+    virtual void SetPause(bool pause) { (void)pause; }
+    // Once per fixed step, before the scripts' FixedUpdate.
+    virtual void FixedUpdate() {}
+    // Once per frame, after the scripts' LateUpdate.
+    virtual void Update() {}
+    // Once per frame while the graphics device can render: video textures take their next frame.
+    virtual void UpdateVideoTextures() {}
+    // A level was loaded: video textures pause.
+    virtual void PauseVideoTextures() {}
+    // The application quits: video textures stop.
+    virtual void StopVideoTextures() {}
 };
 
 class IAnimation : public NonCopyable

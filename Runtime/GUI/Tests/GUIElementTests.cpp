@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        DestroyAllObjects();
+        DestroyEveryLiveObject();
         StopObjectCore();
     }
 

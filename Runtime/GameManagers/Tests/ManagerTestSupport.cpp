@@ -23,7 +23,7 @@ void ManagerTest::SetUp()
 
 void ManagerTest::TearDown()
 {
-    DestroyAllObjects();
+    DestroyEveryLiveObject();
     ResetManagerContext();
     CleanupTagManagerTables();
     StopObjectCore();

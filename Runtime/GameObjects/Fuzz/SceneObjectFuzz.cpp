@@ -96,6 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     root->SetLocalScale(Vector3f(1, 2, 3));
     transform->SetParent(nullptr);
 
-    DestroyAllObjects();
+    DestroyEveryLiveObject();
     return 0;
 }

@@ -245,7 +245,7 @@ class InstantiateTest : public ::testing::Test
 
     void TearDown() override
     {
-        DestroyAllObjects();
+        DestroyEveryLiveObject();
         CleanupPersistentManager();
         ClearBaseDirectory();
         std::remove(m_Path.c_str());

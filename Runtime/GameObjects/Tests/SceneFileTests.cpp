@@ -214,7 +214,7 @@ TEST(SceneFile, BuilderMadeHierarchyLoadsWithTheRightWorldSpace)
     EXPECT_EQ(transforms[4], transforms[0]->FindByPath("Leg/Foot"));
     EXPECT_EQ(transforms[5], GameObject::Find("Camera"));
 
-    DestroyAllObjects();
+    DestroyEveryLiveObject();
     CleanupPersistentManager();
     ClearBaseDirectory();
     std::remove(path.c_str());

@@ -89,7 +89,7 @@ void SceneTest::SetUp()
 
 void SceneTest::TearDown()
 {
-    DestroyAllObjects();
+    DestroyEveryLiveObject();
     CallCleanupClassCallbacks();
     CleanupObjectCore();
     ConsoleCapture::Stop();

@@ -111,7 +111,7 @@ bool SetUpWorld()
 // Destroys what a load made and closes the files, so the next load starts from closed files as the first did.
 void Unload()
 {
-    DestroyAllObjects();
+    DestroyEveryLiveObject();
     GetPersistentManager().UnloadStream(kBigFile);
     GetPersistentManager().UnloadStream(kSmallLevel);
 }

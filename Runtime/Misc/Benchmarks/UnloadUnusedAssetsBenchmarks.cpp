@@ -74,7 +74,7 @@ struct World
             gameObjects.push_back(gameObject);
         }
     }
-    ~World() { DestroyAllObjects(); }
+    ~World() { DestroyEveryLiveObject(); }
 
     std::vector<Material*> materials;
     std::vector<GameObject*> gameObjects;

@@ -35,7 +35,7 @@ void UnloadTest::TearDown()
     SetScriptingHost(nullptr);
     m_Host.reset();
     ResetManagerContext();
-    DestroyAllObjects();
+    DestroyEveryLiveObject();
     CallCleanupClassCallbacks();
     PersistenceTest::TearDown();
 }

@@ -96,7 +96,7 @@ TEST_F(UnloadTest, HideFlag4KeepsAnObjectAndWhatItReferences)
         UnloadUnusedAssets(kUnloadAssetsDefault);
         for (int id : ids)
             EXPECT_EQ(c.kept, IsLoaded(id));
-        DestroyAllObjects();
+        DestroyEveryLiveObject();
     }
 }
 
@@ -196,7 +196,7 @@ TEST_F(UnloadTest, PositiveIDsMapThroughADirectTableBelow64000AndThroughTheHashM
             EXPECT_TRUE(IsLoaded(40));
             EXPECT_FALSE(IsLoaded(62));
         }
-        DestroyAllObjects();
+        DestroyEveryLiveObject();
     }
 }
 
@@ -235,7 +235,7 @@ TEST_F(UnloadTest, ATextureOnlyAManagedStaticHoldsSurvivesOnlyWhenTheManagedHeap
         EXPECT_EQ(c.managedKept, IsLoaded(textureID));
         EXPECT_EQ(c.livenessScans, Host().livenessScans);
         Host().statics.clear();
-        DestroyAllObjects();
+        DestroyEveryLiveObject();
     }
 }
 
@@ -276,7 +276,7 @@ TEST_F(UnloadTest, AScriptKeepsItsInstancesAndCoroutinesReferencesWithTheManaged
         Host().managedObjects.clear();
         Host().coroutines.clear();
         Host().behaviourScripts.clear();
-        DestroyAllObjects();
+        DestroyEveryLiveObject();
     }
 }
 

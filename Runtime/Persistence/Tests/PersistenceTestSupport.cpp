@@ -144,7 +144,7 @@ void PersistenceTest::SetUp()
 
 void PersistenceTest::TearDown()
 {
-    DestroyAllObjects();
+    DestroyEveryLiveObject();
     CleanupPersistentManager();
     StopObjectCore();
     ClearBaseDirectory();

@@ -112,7 +112,7 @@ void FuzzFile(const uint8_t* data, size_t size)
             manager.IntegrateAllThreadedObjects();
         }
     }
-    DestroyAllObjects();
+    DestroyEveryLiveObject();
     ResetManagerContext();
     GetManagerContext().InitializeClassIDs();
     CleanupPersistentManager();

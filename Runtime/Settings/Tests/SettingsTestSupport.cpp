@@ -33,7 +33,7 @@ void SettingsTest::SetUp()
 
 void SettingsTest::TearDown()
 {
-    DestroyAllObjects();
+    DestroyEveryLiveObject();
     ResetManagerContext();
     StopObjectCore();
     PlayerPrefs::DeleteAll();

@@ -39,7 +39,7 @@ void GameTimeTest::SetUp()
 
 void GameTimeTest::TearDown()
 {
-    DestroyAllObjects();
+    DestroyEveryLiveObject();
     time = nullptr;
     CallCleanupClassCallbacks();
     DestroyMessageHandler();
