@@ -123,10 +123,10 @@ TEST(PlayerEventScript, BadLinesAreRefusedWithTheirLineNumber)
          "events.txt:1: 'load-level-index' needs one level index from 0 to 2147483647, got '4294967296'"},
         // Only one carriage return ends a line; a second one sticks to the word before it.
         {"1 quit\r\r\n", "events.txt:1: unknown event 'quit?' (expected pause, resume, load-level <name>, "
-                          "load-level-index <index> or quit)"},
+                         "load-level-index <index> or quit)"},
         {"1 load-level-index 3\r\r\n",
          "events.txt:1: 'load-level-index' needs one level index from 0 to 2147483647, got '3?'"},
-        {"1 load-level A\x01" "B\n", "events.txt:1: the level name 'A?B' contains a control character"},
+        {"1 load-level A\001B\n", "events.txt:1: the level name 'A?B' contains a control character"},
         {"1 quit\n2 load-level \x7f\n", "events.txt:2: the level name '?' contains a control character"},
     };
     for (const Case& c : cases)

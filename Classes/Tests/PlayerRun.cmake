@@ -12,10 +12,13 @@ endforeach()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
-# Runs the player with the arguments; sets <name>_RC and <name>_LOG in the caller.
+# Runs the player with the arguments; sets <name>_RC and <name>_LOG in the caller. Its preferences and caches go to
+# WORK/<name>-home, not to the user's folders.
 function(run_player name)
   set(log_file ${WORK}/${name}.log)
-  execute_process(COMMAND ${PLAYER} -batchmode ${ARGN}
+  set(home ${WORK}/${name}-home)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${home}/data XDG_CACHE_HOME=${home}/cache
+      ${PLAYER} -batchmode ${ARGN}
     OUTPUT_FILE ${log_file} ERROR_FILE ${log_file}
     RESULT_VARIABLE rc TIMEOUT 90)
   file(READ ${log_file} log)
@@ -123,6 +126,10 @@ elseif(CASE STREQUAL "PauseSkipsFrames")
   expect_status(pause 0)
   expect_in_order(pause "-> applicationWillResignActive()" "-> applicationDidBecomeActive()"
     "Player: quitting after 12 frames")
+  # Pausing wrote the preferences to disk.
+  if(NOT EXISTS ${WORK}/pause-home/data/Corvane/Documents/Preferences/UserDefaults.prefs)
+    fail(pause "no preferences file was written")
+  endif()
   # A quit asked for while paused waits for the first frame after the resume, as a script's would.
   file(WRITE ${WORK}/quitpaused.txt "3 pause\n4 quit\n8 resume\n")
   run_player(quitpaused -virtual-clock -events ${WORK}/quitpaused.txt)
@@ -217,6 +224,18 @@ elseif(CASE STREQUAL "FrameLimit")
   run_player(steady -frames 3)
   expect_status(steady 0)
   expect_in_order(steady "steady clock" "Player: 3 ticks done" "-> applicationWillTerminate()")
+
+elseif(CASE STREQUAL "TerminationSignal")
+  # SIGTERM to a player that would run until a quit: it shuts down in order between two ticks.
+  set(log_file ${WORK}/signal.log)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${WORK}/signal-home/data
+      XDG_CACHE_HOME=${WORK}/signal-home/cache
+      sh -c "\"$0\" -batchmode -frames 0 & pid=$!; sleep 1; kill -TERM $pid; wait $pid" ${PLAYER}
+    OUTPUT_FILE ${log_file} ERROR_FILE ${log_file} RESULT_VARIABLE signal_RC TIMEOUT 60)
+  file(READ ${log_file} signal_LOG)
+  expect_status(signal 0)
+  expect_in_order(signal "${TITLE_LOADED}" "Player: termination requested at tick "
+    "-> applicationWillTerminate()")
 
 elseif(CASE STREQUAL "BadEventFile")
   file(WRITE ${WORK}/events.txt "# fine\n1 pause\n2 explode\n3 quit\n")

@@ -19,29 +19,32 @@ bool ReadWith(std::vector<const char*> arguments, PlayerShellOptions& options, s
 }
 } // namespace
 
-TEST(PlayerShellOptions, DefaultsWithoutFlags)
+TEST(PlayerShellOptions, DefaultsAndEveryFlagWithItsValue)
 {
-    PlayerShellOptions options;
-    std::string error;
-    ASSERT_TRUE(ReadWith({"-batchmode"}, options, error)) << error;
-    EXPECT_EQ("", options.dataFolder);
-    EXPECT_EQ(0, options.frames);
-    EXPECT_FALSE(options.virtualClock);
-    EXPECT_EQ("", options.eventsPath);
-}
-
-TEST(PlayerShellOptions, EveryFlagWithItsValue)
-{
-    PlayerShellOptions options;
-    std::string error;
-    ASSERT_TRUE(ReadWith({"-data-folder", "/srv/game/Data", "-FRAMES", "120", "-virtual-clock", "-batchmode",
-                          "-events", "/tmp/../tmp/events.txt"},
-                         options, error))
-        << error;
-    EXPECT_EQ("/srv/game/Data", options.dataFolder);
-    EXPECT_EQ(120, options.frames);
-    EXPECT_TRUE(options.virtualClock);
-    EXPECT_EQ("/tmp/events.txt", options.eventsPath);
+    struct Case
+    {
+        std::vector<const char*> arguments;
+        PlayerShellOptions expected;
+    };
+    const Case cases[] = {
+        {{"-batchmode"}, {"", 0, false, ""}},
+        {{"-data-folder", "/srv/game/Data", "-FRAMES", "120", "-virtual-clock", "-batchmode", "-events",
+          "/tmp/../tmp/events.txt"},
+         {"/srv/game/Data", 120, true, "/tmp/events.txt"}},
+        // 0 runs until a quit.
+        {{"-frames", "0"}, {"", 0, false, ""}},
+        {{"-frames", "2147483647", "-Virtual-Clock"}, {"", 2147483647, true, ""}},
+    };
+    for (const Case& c : cases)
+    {
+        PlayerShellOptions options;
+        std::string error;
+        ASSERT_TRUE(ReadWith(c.arguments, options, error)) << error;
+        EXPECT_EQ(c.expected.dataFolder, options.dataFolder);
+        EXPECT_EQ(c.expected.frames, options.frames);
+        EXPECT_EQ(c.expected.virtualClock, options.virtualClock);
+        EXPECT_EQ(c.expected.eventsPath, options.eventsPath);
+    }
 }
 
 TEST(PlayerShellOptions, RelativePathsAreTakenFromTheCurrentDirectory)
@@ -84,14 +87,4 @@ TEST(PlayerShellOptions, MalformedFlagsAreRefusedByName)
         // A refusal leaves the options as they were.
         EXPECT_EQ(77, options.frames);
     }
-}
-
-TEST(PlayerShellOptions, ZeroFramesMeansUntilQuit)
-{
-    PlayerShellOptions options;
-    std::string error;
-    ASSERT_TRUE(ReadWith({"-frames", "0"}, options, error)) << error;
-    EXPECT_EQ(0, options.frames);
-    ASSERT_TRUE(ReadWith({"-frames", "2147483647"}, options, error)) << error;
-    EXPECT_EQ(2147483647, options.frames);
 }

@@ -14,8 +14,8 @@ double GetVirtualDisplayTime()
     return double(g_VirtualRefreshCount) / DisplayLink::kRefreshRate;
 }
 
-DisplayLink::DisplayLink(ClockKind clock, int frameInterval) :
-    m_Clock(clock), m_FrameInterval(frameInterval < 1 ? 1 : frameInterval), m_Start(std::chrono::steady_clock::now())
+DisplayLink::DisplayLink(ClockKind clock, int frameInterval)
+    : m_Clock(clock), m_FrameInterval(frameInterval < 1 ? 1 : frameInterval), m_Start(std::chrono::steady_clock::now())
 {
 }
 
@@ -35,7 +35,8 @@ int DisplayLink::WaitForNextTick()
     }
 
     using std::chrono::steady_clock;
-    const auto refreshTime = [this](int64_t refresh) {
+    const auto refreshTime = [this](int64_t refresh)
+    {
         return m_Start + std::chrono::duration_cast<steady_clock::duration>(
                              std::chrono::duration<double>(double(refresh) / kRefreshRate));
     };
