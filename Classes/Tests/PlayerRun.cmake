@@ -176,6 +176,24 @@ elseif(CASE STREQUAL "MissingPreloadManager")
   expect_in_order(nopreload "PlayerInitEngineNoGraphics settings: " "   engine intialization failed\n")
   expect_absent(nopreload "Initialize engine version")
 
+elseif(CASE STREQUAL "DuplicateGlobalManager")
+  # A second tag manager in "mainData": the managers loaded after the device report it, and start-up stops there.
+  file(READ ${SAMPLES}/mainData.json description)
+  string(JSON count LENGTH "${description}" objects)
+  string(JSON description SET "${description}" objects ${count} "{\"class\": \"TagManager\"}")
+  file(WRITE ${WORK}/mainData.json "${description}")
+  copy_data_folder(${WORK}/Data)
+  execute_process(COMMAND ${BUILDER} build ${WORK}/mainData.json ${WORK}/Data/mainData RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "building the changed mainData failed")
+  endif()
+  run_player(duplicate -virtual-clock -frames 5 -data-folder ${WORK}/Data)
+  expect_status(duplicate 1)
+  expect_in_order(duplicate "${ENGINE_VERSION_LINE}"
+    "PlayerInitEngineGraphics: PlayerLoadGlobalManagers:  Too many instances of TagManager"
+    "   gfx intialization failed\n")
+  expect_absent(duplicate "Player: loaded level")
+
 elseif(CASE STREQUAL "TruncatedLevel")
   file(SIZE ${APP}/Data/level0 level_size)
   math(EXPR half "${level_size} / 2")
