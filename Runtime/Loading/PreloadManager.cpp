@@ -250,14 +250,18 @@ bool PreloadManager::IsLoadingOrQueued()
     return m_CurrentOperation != nullptr || !m_Queue.empty();
 }
 
+std::vector<PreloadManagerOperation*> PreloadManager::TakeAll(std::vector<PreloadManagerOperation*>& list)
+{
+    std::vector<PreloadManagerOperation*> taken;
+    Mutex::AutoLock lock(m_QueueMutex);
+    taken.swap(list);
+    return taken;
+}
+
 void PreloadManager::ReleaseFinished()
 {
-    std::vector<PreloadManagerOperation*> finished;
-    {
-        Mutex::AutoLock lock(m_QueueMutex);
-        finished.swap(m_Finished);
-    }
-    for (PreloadManagerOperation* operation : finished)
+    // Outside the lock: a callback may queue again or ask the manager.
+    for (PreloadManagerOperation* operation : TakeAll(m_Finished))
     {
         operation->InvokeCoroutineCallback();
         operation->Release();
@@ -266,12 +270,7 @@ void PreloadManager::ReleaseFinished()
 
 int PreloadManager::DropQueued()
 {
-    std::vector<PreloadManagerOperation*> queued;
-    {
-        Mutex::AutoLock lock(m_QueueMutex);
-        queued.swap(m_Queue);
-    }
-    // Outside the lock: a clean-up may queue again or ask the manager.
+    const std::vector<PreloadManagerOperation*> queued = TakeAll(m_Queue);
     for (PreloadManagerOperation* operation : queued)
     {
         operation->CleanupCoroutineCallback();

@@ -89,6 +89,8 @@ private:
     PreloadManagerOperation* TakeNextOperation();
     void StartLoadingThread();
     void UpdatePreloadingSingleStep(bool forced, bool mayStartThread);
+    // The list's operations, leaving it empty (under the queue lock).
+    std::vector<PreloadManagerOperation*> TakeAll(std::vector<PreloadManagerOperation*>& list);
     void ReleaseFinished();
     // Cancels the completion callbacks of the queued operations and releases them (main thread); how many.
     int DropQueued();

@@ -62,42 +62,28 @@ void Semaphore::Destroy()
 
 void Semaphore::WaitForSignal()
 {
-    if (!m_Created)
-    {
-        ReportSemaphoreFailure("wait on", EINVAL, kLineWait);
-        return;
-    }
-    pthread_mutex_lock(&m_Lock);
-    if (m_Count > 0 && m_Head == nullptr)
-    {
-        --m_Count;
-        pthread_mutex_unlock(&m_Lock);
-        return;
-    }
-
-    Waiter waiter;
-    int error = pthread_cond_init(&waiter.condition, nullptr);
-    if (error != 0)
-    {
-        pthread_mutex_unlock(&m_Lock);
-        ReportSemaphoreFailure("wait on", error, kLineWait);
-        return;
-    }
-    waiter.signalled = false;
-    waiter.next = nullptr;
-    if (m_Tail)
-        m_Tail->next = &waiter;
-    else
-        m_Head = &waiter;
-    m_Tail = &waiter;
-
-    while (!waiter.signalled)
-        pthread_cond_wait(&waiter.condition, &m_Lock);
-    pthread_mutex_unlock(&m_Lock);
-    pthread_cond_destroy(&waiter.condition);
+    Wait(nullptr);
 }
 
 bool Semaphore::WaitForSignal(double timeoutSeconds)
+{
+    if (!(timeoutSeconds > 0.0))
+        return TryWaitForSignal();
+    // The deadline on the monotonic clock, so that a change of the wall clock neither cuts nor stretches the wait.
+    timespec deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const double whole = timeoutSeconds >= 1.0e9 ? 1.0e9 : double(long(timeoutSeconds));
+    deadline.tv_sec += time_t(whole);
+    deadline.tv_nsec += long((timeoutSeconds - whole) * 1.0e9);
+    if (deadline.tv_nsec >= 1000000000L)
+    {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    return Wait(&deadline);
+}
+
+bool Semaphore::Wait(const timespec* deadline)
 {
     if (!m_Created)
     {
@@ -110,23 +96,6 @@ bool Semaphore::WaitForSignal(double timeoutSeconds)
         --m_Count;
         pthread_mutex_unlock(&m_Lock);
         return true;
-    }
-    if (!(timeoutSeconds > 0.0))
-    {
-        pthread_mutex_unlock(&m_Lock);
-        return false;
-    }
-
-    // The deadline on the monotonic clock, so that a change of the wall clock neither cuts nor stretches the wait.
-    timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    const double whole = timeoutSeconds >= 1.0e9 ? 1.0e9 : double(long(timeoutSeconds));
-    deadline.tv_sec += time_t(whole);
-    deadline.tv_nsec += long((timeoutSeconds - whole >= 0.0 ? timeoutSeconds - whole : 0.0) * 1.0e9);
-    if (deadline.tv_nsec >= 1000000000L)
-    {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
     }
 
     Waiter waiter;
@@ -151,22 +120,14 @@ bool Semaphore::WaitForSignal(double timeoutSeconds)
 
     while (!waiter.signalled)
     {
-        if (pthread_cond_timedwait(&waiter.condition, &m_Lock, &deadline) == ETIMEDOUT && !waiter.signalled)
+        if (deadline == nullptr)
         {
-            // Still queued (Signal unlinks whom it wakes): leave the queue.
-            Waiter* previous = nullptr;
-            for (Waiter* current = m_Head; current != nullptr; previous = current, current = current->next)
-            {
-                if (current != &waiter)
-                    continue;
-                if (previous != nullptr)
-                    previous->next = waiter.next;
-                else
-                    m_Head = waiter.next;
-                if (m_Tail == &waiter)
-                    m_Tail = previous;
-                break;
-            }
+            pthread_cond_wait(&waiter.condition, &m_Lock);
+            continue;
+        }
+        if (pthread_cond_timedwait(&waiter.condition, &m_Lock, deadline) == ETIMEDOUT && !waiter.signalled)
+        {
+            Unlink(waiter);
             break;
         }
     }
@@ -174,6 +135,24 @@ bool Semaphore::WaitForSignal(double timeoutSeconds)
     pthread_mutex_unlock(&m_Lock);
     pthread_cond_destroy(&waiter.condition);
     return signalled;
+}
+
+void Semaphore::Unlink(Waiter& waiter)
+{
+    // Signal unlinks whom it wakes, so a waiter that timed out unsignalled is still queued.
+    Waiter* previous = nullptr;
+    for (Waiter* current = m_Head; current != nullptr; previous = current, current = current->next)
+    {
+        if (current != &waiter)
+            continue;
+        if (previous != nullptr)
+            previous->next = waiter.next;
+        else
+            m_Head = waiter.next;
+        if (m_Tail == &waiter)
+            m_Tail = previous;
+        return;
+    }
 }
 
 bool Semaphore::TryWaitForSignal()

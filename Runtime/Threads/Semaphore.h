@@ -3,6 +3,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <time.h>
 
 class Semaphore
 {
@@ -38,6 +39,11 @@ private:
         bool signalled;
         Waiter* next;
     };
+
+    // Takes a signal, sleeping until there is one or until the deadline (monotonic clock; null: none).
+    bool Wait(const timespec* deadline);
+    // Takes a waiter out of the queue (m_Lock held).
+    void Unlink(Waiter& waiter);
 
     // Guarded by m_Lock: the stored signal count and the queue of waiters (oldest first).
     pthread_mutex_t m_Lock;

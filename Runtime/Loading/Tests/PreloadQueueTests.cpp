@@ -303,6 +303,12 @@ TEST_F(PreloadQueueTest, StopDropsQueuedOperationsWithOnlyTheirCleanUp)
         EXPECT_EQ(0, manager.GetFinishedCount());
         EXPECT_EQ(1, busy->integrated);
         EXPECT_EQ(1, RecordOf(2).invoked);
+
+        // A stopped manager starts a new loading thread for the next operation.
+        manager.AddToQueue(Make("again", 0));
+        manager.WaitForAllOperations();
+        manager.UpdatePreloadingSingleStep(false);
+        EXPECT_EQ(1, RecordOf(5).invoked);
     }
     for (size_t i : {size_t(0), size_t(1), size_t(3), size_t(4)})
     {
@@ -311,13 +317,13 @@ TEST_F(PreloadQueueTest, StopDropsQueuedOperationsWithOnlyTheirCleanUp)
     }
     for (size_t i = 0; i < m_Operations.size(); ++i)
         EXPECT_EQ(1, m_Operations[i]->GetRetainCount()) << i;
-    EXPECT_EQ((std::vector<std::string>{"busy", "busy.integrate"}), Log().Events());
+    EXPECT_EQ((std::vector<std::string>{"busy", "busy.integrate", "again"}), Log().Events());
     // Only the test's references are left: releasing them frees every operation.
     const int before = TestOperation::Destroyed();
     for (TestOperation* operation : m_Operations)
         operation->Release();
     m_Operations.clear();
-    EXPECT_EQ(before + 5, TestOperation::Destroyed());
+    EXPECT_EQ(before + 6, TestOperation::Destroyed());
 }
 
 TEST_F(PreloadQueueTest, ALoadingThreadThatCannotStartDropsTheQueueInsteadOfHanging)

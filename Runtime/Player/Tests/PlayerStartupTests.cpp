@@ -25,17 +25,6 @@
 
 namespace
 {
-std::vector<LevelLoadedInfo>& LoadedLevels()
-{
-    static std::vector<LevelLoadedInfo> levels;
-    return levels;
-}
-
-void RecordLoadedLevel(const LevelLoadedInfo& info)
-{
-    LoadedLevels().push_back(info);
-}
-
 // The log entries that start with the text.
 std::vector<std::string> Entries(const std::vector<std::string>& log, const std::string& prefix)
 {
@@ -54,8 +43,7 @@ protected:
     void SetUp() override
     {
         PlayerTest::SetUp();
-        LoadedLevels().clear();
-        SetLevelLoadedCallback(&RecordLoadedLevel);
+        RecordLoadedLevels();
     }
 };
 } // namespace

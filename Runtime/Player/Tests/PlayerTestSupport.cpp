@@ -66,6 +66,23 @@ void Renderer::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_STAND_IN_CLASS(MeshRenderer, )
 IMPLEMENT_STAND_IN_CLASS(LightmapSettings, TRANSFER(m_Lightmaps); TRANSFER(m_LightmapsMode);)
+IMPLEMENT_CLASS(MonoBehaviour)
+
+namespace
+{
+void ReceiveShiftLightmapIndex(Object* receiver, int, MessageData& data)
+{
+    GameObject* gameObject = static_cast<Component*>(receiver)->GetGameObjectPtr();
+    PlayerLog().push_back(std::string(gameObject != nullptr ? gameObject->GetName() : "?") +
+                          ": ShiftLightmapIndex(" + std::to_string(data.GetInt()) + ")");
+}
+} // namespace
+
+void MonoBehaviour::InitializeClass()
+{
+    GameObject::RegisterMessageHandler(ClassID(MonoBehaviour), kShiftLightmapIndex, &ReceiveShiftLightmapIndex,
+                                       kMessageParamInt);
+}
 
 namespace
 {
@@ -172,6 +189,8 @@ void RegisterPlayerTestClasses()
     RegisterClassCallbacks(ClassID(MessageRecorder), &MessageRecorder::RegisterClass, &MessageRecorder::InitializeClass,
                            nullptr, nullptr);
     RegisterClassCallbacks(ClassID(PlayerTestAsset), &PlayerTestAsset::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(ClassID(MonoBehaviour), &playertest::MonoBehaviour::RegisterClass,
+                           &playertest::MonoBehaviour::InitializeClass, nullptr, nullptr);
     RegisterClassCallbacks(ClassID(RecordingBehaviour), &RecordingBehaviour::RegisterClass, nullptr, nullptr,
                            nullptr);
 }
@@ -215,6 +234,12 @@ bool RecordingGfxDevice::HandleInvalidState()
     return recovers;
 }
 
+MonoScript* PlayerScriptingHost::GetBehaviourScript(Component& behaviour)
+{
+    (void)behaviour;
+    return Ptr(everyBehavioursScript);
+}
+
 void PlayerScriptingHost::CollectGarbage()
 {
     ++garbageCollections;
@@ -228,6 +253,26 @@ void PlayerScriptingHost::SendMouseEvents(int mouseUsed, int second)
 void PlayerScriptingHost::CleanupScriptingRuntime()
 {
     ++runtimeCleanups;
+}
+
+namespace
+{
+void RecordLoadedLevel(const LevelLoadedInfo& info)
+{
+    LoadedLevels().push_back(info);
+}
+} // namespace
+
+std::vector<LevelLoadedInfo>& LoadedLevels()
+{
+    static std::vector<LevelLoadedInfo> levels;
+    return levels;
+}
+
+void RecordLoadedLevels()
+{
+    LoadedLevels().clear();
+    SetLevelLoadedCallback(&RecordLoadedLevel);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -285,9 +330,9 @@ std::string SharedAssets(const std::string& assetName)
                         assetName.c_str());
 }
 
-// The Extra level: lightmap settings with two lightmaps in mode 1, a lit and an unlit renderer.
+// The Extra level: lightmap settings, a lit and an unlit renderer, a script component.
 const char* const kExtraLevel = R"({"objects": [
-    {"class": "LightmapSettings", "fields": {"m_Lightmaps": [7, 8], "m_LightmapsMode": 1}},
+    {"class": "LightmapSettings", "fields": {"m_Lightmaps": %s, "m_LightmapsMode": %d}},
     {"name": "lamp", "class": "GameObject", "fields": {"m_IsActive": true, "m_Name": "Lamp", "m_Component": [
       {"first": 4, "second": "lampTransform"}, {"first": 23, "second": "lampRenderer"}]}},
     {"name": "lampTransform", "class": "Transform", "fields": {"m_GameObject": "lamp"}},
@@ -295,7 +340,11 @@ const char* const kExtraLevel = R"({"objects": [
     {"name": "rock", "class": "GameObject", "fields": {"m_IsActive": true, "m_Name": "Rock", "m_Component": [
       {"first": 4, "second": "rockTransform"}, {"first": 23, "second": "rockRenderer"}]}},
     {"name": "rockTransform", "class": "Transform", "fields": {"m_GameObject": "rock"}},
-    {"name": "rockRenderer", "class": "MeshRenderer", "fields": {"m_GameObject": "rock"}}]})";
+    {"name": "rockRenderer", "class": "MeshRenderer", "fields": {"m_GameObject": "rock"}},
+    {"name": "ground", "class": "GameObject", "fields": {"m_IsActive": true, "m_Name": "Ground", "m_Component": [
+      {"first": 4, "second": "groundTransform"}, {"first": 114, "second": "groundScript"}]}},
+    {"name": "groundTransform", "class": "Transform", "fields": {"m_GameObject": "ground"}},
+    {"name": "groundScript", "class": "MonoBehaviour", "fields": {"m_GameObject": "ground"}}]})";
 
 std::string MainData(const std::string& leaveOut)
 {
@@ -338,7 +387,7 @@ DataDescriptions StandardGame()
     game["sharedassets0.assets"] = SharedAssets("Banner");
     game["level0"] = SceneWithRecorder("Arena Root");
     game["sharedassets1.assets"] = SharedAssets("Arena Flag");
-    game["level1"] = kExtraLevel;
+    game["level1"] = ExtraLevel("[7, 8]", 1);
     game["sharedassets2.assets"] = SharedAssets("Extra Flag");
     return game;
 }
@@ -346,6 +395,11 @@ DataDescriptions StandardGame()
 std::string MainDataWithout(const std::string& className)
 {
     return MainData(className);
+}
+
+std::string ExtraLevel(const std::string& lightmaps, int mode)
+{
+    return FormatString(kExtraLevel, lightmaps.c_str(), mode);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

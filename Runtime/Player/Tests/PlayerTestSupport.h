@@ -14,9 +14,11 @@
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameManagers/GameManager.h"
 #include "Runtime/GameObjects/Component.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Testing/ConsoleCapture.h"
 #include "Runtime/Testing/FakeScriptingHost.h"
 
@@ -65,6 +67,19 @@ public:
     }
     std::vector<int32_t> m_Lightmaps;
     int32_t m_LightmapsMode = 0;
+};
+
+// A script component; logs "<game object>: ShiftLightmapIndex(<n>)" when it receives that message.
+class MonoBehaviour : public Behaviour
+{
+    REGISTER_DERIVED_CLASS(MonoBehaviour, Behaviour)
+public:
+    explicit MonoBehaviour(MemoryLabel label, CreationMode mode = kCreateDefault) : Behaviour(label, mode) {}
+    static void InitializeClass();
+
+protected:
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
 };
 
 // Installs the level loader's lightmap functions over the stand-ins.
@@ -125,27 +140,37 @@ public:
     std::vector<std::vector<uint64_t>> presentedTotals;
 };
 
-// The fake scripting host with the frame's calls logged.
+// The fake scripting host with the frame's calls logged. Every script component runs `everyBehavioursScript`.
 class PlayerScriptingHost : public FakeScriptingHost
 {
 public:
+    MonoScript* GetBehaviourScript(Component& behaviour) override;
     void CollectGarbage() override;
     void SendMouseEvents(int mouseUsed, int second) override;
     void CleanupScriptingRuntime() override;
 
+    Script* everyBehavioursScript = nullptr;
     int garbageCollections = 0;
     int runtimeCleanups = 0;
 };
+
+// Every level integration reported through the level-loaded notification since the fixture started recording.
+std::vector<LevelLoadedInfo>& LoadedLevels();
+// Installs the recorder of LoadedLevels() as the level-loaded notification.
+void RecordLoadedLevels();
 
 // Description texts by file name, built into a data folder.
 typedef std::map<std::string, std::string> DataDescriptions;
 
 // The standard game: "mainData" (the global managers, build settings listing "Scenes/Title.scene",
-// "Scenes/Arena.scene" and "Levels/Extra.unity", and the Title scene), "level0" (Arena), "level1" (Extra, with
-// lightmap settings and a renderer), and "sharedassets0.assets" to "sharedassets2.assets" with preload data.
+// "Scenes/Arena.scene" and "Levels/Extra.unity", and the Title scene), "level0" (Arena), "level1" (Extra: lightmap
+// settings with lightmaps 7 and 8 in mode 1, a renderer "Lamp" on lightmap 1, an unlit "Rock", a script component
+// on "Ground"), and "sharedassets0.assets" to "sharedassets2.assets" with preload data.
 DataDescriptions StandardGame();
 // The mainData description without the object of the class (a manager the start-up needs).
 std::string MainDataWithout(const std::string& className);
+// The Extra level with other lightmaps (and mode).
+std::string ExtraLevel(const std::string& lightmaps, int mode);
 
 class PlayerTest : public ::testing::Test
 {
