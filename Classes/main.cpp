@@ -1,24 +1,38 @@
-// Process entry of the player: runtime pre-initialisation, command line, console hook, start-up log.
-// The engine start-up (data folder, global managers, first level, frames) is not part of the player yet.
-#include <cstdio>
+// Process entry of the player: system-log hook, runtime pre-initialisation and command line, the Linux player's own
+// flags and event file, then the application run (FrameDriver.h).
+#include <string>
 
+#include "Classes/EngineEntryPoints.h"
+#include "Classes/FrameDriver.h"
+#include "Classes/PlayerShellOptions.h"
+#include "Platform/Linux/SystemInfo.h"
 #include "Platform/Linux/SystemLog.h"
-#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Threads/CurrentThread.h"
-#include "Runtime/Core/Utilities/CommandLine.h"
 
 int main(int argc, char** argv)
 {
     InstallSystemLogHookIfNeeded();
-    SetCurrentThreadAsMainThread();
-    GetMemoryManager().ThreadInitializeMain();
-    ParseCommandLineFlags(argc, argv);
+    if (PlayerPreInit(argc, argv) != 1)
+        return -1;
 
-    PrintConsole("Corvane player starting (%s session)\n", IsInteractiveSession() ? "interactive" : "batch");
-    ReportMessage("Engine start-up is not built yet: nothing to load or run", 0, "", __LINE__, kModeLog);
-    PrintConsole("Corvane player exiting\n");
-    GetMemoryManager().FrameMaintenance(true);
-    GetMemoryManager().ThreadCleanupMain();
-    return 0;
+    PlayerShellOptions options;
+    std::string error;
+    if (!ReadPlayerShellOptions(options, error))
+    {
+        ErrorString("Player: " + error);
+        return 1;
+    }
+
+    FrameDriverSettings settings;
+    settings.bundlePath = GetAppBundlePath();
+    settings.dataFolder = options.dataFolder;
+    settings.frames = options.frames;
+    settings.virtualClock = options.virtualClock;
+    // A bad event file is refused whole before anything starts: a run that would replay half of it is no test.
+    if (!options.eventsPath.empty() && !settings.events.ReadFile(options.eventsPath, error))
+    {
+        ErrorString("Player: " + error);
+        return 1;
+    }
+    return RunFrameDriver(settings);
 }

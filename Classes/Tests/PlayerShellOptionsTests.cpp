@@ -1,0 +1,90 @@
+// The Linux player's flags: defaults, values, paths made absolute from the current directory, and refusals that
+// name the flag.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Classes/PlayerShellOptions.h"
+#include "Runtime/Core/Utilities/CommandLine.h"
+
+namespace
+{
+bool ReadWith(std::vector<const char*> arguments, PlayerShellOptions& options, std::string& error)
+{
+    arguments.insert(arguments.begin(), "CorvanePlayer");
+    ParseCommandLineFlags(int(arguments.size()), arguments.data());
+    return ReadPlayerShellOptions(options, error);
+}
+} // namespace
+
+TEST(PlayerShellOptions, DefaultsAndEveryFlagWithItsValue)
+{
+    struct Case
+    {
+        std::vector<const char*> arguments;
+        PlayerShellOptions expected;
+    };
+    const Case cases[] = {
+        {{"-batchmode"}, {"", 0, false, ""}},
+        {{"-data-folder", "/srv/game/Data", "-FRAMES", "120", "-virtual-clock", "-batchmode", "-events",
+          "/tmp/../tmp/events.txt"},
+         {"/srv/game/Data", 120, true, "/tmp/events.txt"}},
+        // 0 runs until a quit.
+        {{"-frames", "0"}, {"", 0, false, ""}},
+        {{"-frames", "2147483647", "-Virtual-Clock"}, {"", 2147483647, true, ""}},
+    };
+    for (const Case& c : cases)
+    {
+        PlayerShellOptions options;
+        std::string error;
+        ASSERT_TRUE(ReadWith(c.arguments, options, error)) << error;
+        EXPECT_EQ(c.expected.dataFolder, options.dataFolder);
+        EXPECT_EQ(c.expected.frames, options.frames);
+        EXPECT_EQ(c.expected.virtualClock, options.virtualClock);
+        EXPECT_EQ(c.expected.eventsPath, options.eventsPath);
+    }
+}
+
+TEST(PlayerShellOptions, RelativePathsAreTakenFromTheCurrentDirectory)
+{
+    PlayerShellOptions options;
+    std::string error;
+    ASSERT_TRUE(ReadWith({"-data-folder", "Game/Data", "-events", "./run/events.txt"}, options, error)) << error;
+    const std::filesystem::path current = std::filesystem::current_path();
+    EXPECT_EQ((current / "Game/Data").lexically_normal().string(), options.dataFolder);
+    EXPECT_EQ((current / "run/events.txt").lexically_normal().string(), options.eventsPath);
+}
+
+TEST(PlayerShellOptions, MalformedFlagsAreRefusedByName)
+{
+    struct Case
+    {
+        std::vector<const char*> arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"-data-folder"}, "-data-folder needs one folder path, got none"},
+        {{"-data-folder", "-frames", "3"}, "-data-folder needs one folder path, got none"},
+        {{"-data-folder", "a", "b"}, "-data-folder needs one folder path, got 2 values"},
+        {{"-frames"}, "-frames needs one tick count, got none"},
+        {{"-frames", "-1"}, "-frames needs one tick count, got none"},
+        {{"-frames", "ten"}, "-frames needs a whole number of ticks from 0 to 2147483647, got 'ten'"},
+        {{"-frames", "2147483648"}, "-frames needs a whole number of ticks from 0 to 2147483647, got '2147483648'"},
+        {{"-frames", "99999999999"}, "-frames needs a whole number of ticks from 0 to 2147483647, got '99999999999'"},
+        {{"-frames", "1e3"}, "-frames needs a whole number of ticks from 0 to 2147483647, got '1e3'"},
+        {{"-virtual-clock", "yes"}, "-virtual-clock takes no value, got 'yes'"},
+        {{"-events"}, "-events needs one event file path, got none"},
+    };
+    for (const Case& c : cases)
+    {
+        PlayerShellOptions options;
+        options.frames = 77;
+        std::string error;
+        EXPECT_FALSE(ReadWith(c.arguments, options, error)) << c.error;
+        EXPECT_EQ(c.error, error);
+        // A refusal leaves the options as they were.
+        EXPECT_EQ(77, options.frames);
+    }
+}
