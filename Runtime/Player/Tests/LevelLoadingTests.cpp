@@ -240,7 +240,9 @@ TEST_F(LevelLoadingTest, KeptObjectsSurviveWithWhatTheyReference)
         for (const std::string& survivor : gameObjects)
         {
             if (survivor != "Camp")
+            {
                 EXPECT_TRUE(Contains(log, survivor + ": OnLevelWasLoaded(1)")) << survivor;
+            }
         }
         // Nothing is reported for entries that went away; the next load keeps them no longer.
         EXPECT_EQ(0, ConsoleCapture::Count("rror")) << ConsoleCapture::Joined();
