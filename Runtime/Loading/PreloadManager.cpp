@@ -203,7 +203,9 @@ void PreloadManager::UpdatePreloadingSingleStep(bool forced, bool mayStartThread
     if (waiting != nullptr && (forced || waiting->GetAllowSceneActivation()))
     {
         m_WaitingOperation.store(nullptr, std::memory_order_seq_cst);
+        m_IntegratingOperation = waiting;
         waiting->IntegrateMainThread();
+        m_IntegratingOperation = nullptr;
         std::atomic_thread_fence(std::memory_order_seq_cst);
         m_IntegrationSemaphore.Signal();
     }
@@ -231,6 +233,12 @@ void PreloadManager::WaitForAllOperations()
 {
     if (!IsLoadingOrQueued())
         return;
+    if (m_IntegratingOperation != nullptr)
+    {
+        ErrorString("Waiting for all loading operations from within the main-thread step of one of them would never "
+                    "end; the wait is skipped");
+        return;
+    }
     do
     {
         // Forced: an operation holding back its scene activation would otherwise keep the loading thread waiting
@@ -281,6 +289,12 @@ int PreloadManager::DropQueued()
 
 void PreloadManager::Stop()
 {
+    if (m_IntegratingOperation != nullptr)
+    {
+        ErrorString("The loading queue cannot be stopped from within the main-thread step of one of its operations; it "
+                    "keeps running");
+        return;
+    }
     m_Thread.SignalQuit();
     m_WorkSemaphore.Signal();
     // The loading thread finishes the operation it is on; forced steps run its main-thread part. No step may start
@@ -316,6 +330,9 @@ void DeletePreloadManager()
     if (gPreloadManager == nullptr)
         return;
     gPreloadManager->Stop();
+    // Stop was refused: the loading thread still runs and waits for this step.
+    if (gPreloadManager->IsInMainThreadStep())
+        return;
     delete gPreloadManager;
     gPreloadManager = nullptr;
 }

@@ -52,13 +52,14 @@ public:
     // activation and the step is not forced) and releases finished operations.
     void UpdatePreloadingSingleStep(bool forced);
     // Blocks the main thread until nothing is queued or being performed. Its steps are forced, so an operation
-    // whose scene activation is off is integrated too: a blocking wait always ends.
+    // whose scene activation is off is integrated too: a blocking wait always ends. Refused (reported) from inside an
+    // operation's main-thread step, which the loading thread is waiting for.
     void WaitForAllOperations();
     // True while an operation is queued or being performed (waiting for its main-thread step included).
     bool IsLoadingOrQueued();
     // Stops the loading thread after its current operation (whose main-thread step is forced through), releases
     // finished operations with their callbacks and drops queued ones with only their callbacks' clean-up. The
-    // manager can be used again afterwards.
+    // manager can be used again afterwards. Refused (reported) from inside an operation's main-thread step.
     void Stop();
 
     // The background-loading priority (0 low, 1 below normal, 2 normal, 4 high). Setting it reaches only a running
@@ -78,6 +79,8 @@ public:
     int GetFinishedCount();
     // The loading thread has handed an operation over and waits for its main-thread step.
     bool IsOperationWaitingForIntegration() const { return m_WaitingOperation.load() != nullptr; }
+    // True while an operation's main-thread step runs (main thread).
+    bool IsInMainThreadStep() const { return m_IntegratingOperation != nullptr; }
 
     static int IntegrationBudgetForPriority(int priority);
 
@@ -110,6 +113,9 @@ private:
 
     // Handed from the loading thread to the main thread.
     std::atomic<PreloadManagerOperation*> m_WaitingOperation{nullptr};
+    // The operation whose main-thread step runs now (main thread only): the loading thread waits for that step, so a
+    // blocking wait or a stop asked for from inside it could never end.
+    PreloadManagerOperation* m_IntegratingOperation = nullptr;
     // Written by the loading thread at its start, for IsLoadingThread.
     std::atomic<bool> m_HasLoadingThreadID{false};
     ThreadID m_LoadingThreadID{};
@@ -119,7 +125,8 @@ private:
 PreloadManager& GetPreloadManager();
 // Null before first use and after DeletePreloadManager.
 PreloadManager* GetPreloadManagerPtr();
-// Engine shut-down: stops, destroys and forgets the manager.
+// Engine shut-down: stops, destroys and forgets the manager (kept when it cannot be stopped: from inside an
+// operation's main-thread step).
 void DeletePreloadManager();
 // Application quit and before the scripting domain reloads: PreloadManager::Stop when the manager exists.
 void StopPreloadManager();

@@ -70,11 +70,14 @@ bool Semaphore::WaitForSignal(double timeoutSeconds)
     if (!(timeoutSeconds > 0.0))
         return TryWaitForSignal();
     // The deadline on the monotonic clock, so that a change of the wall clock neither cuts nor stretches the wait.
+    // Longer timeouts (infinity included) wait about thirty years: the fraction must come from the capped value, or
+    // the nanoseconds overflow, the timed wait refuses the deadline at once and the waiter spins holding the lock.
+    const double capped = timeoutSeconds >= 1.0e9 ? 1.0e9 : timeoutSeconds;
     timespec deadline;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
-    const double whole = timeoutSeconds >= 1.0e9 ? 1.0e9 : double(long(timeoutSeconds));
+    const double whole = double(long(capped));
     deadline.tv_sec += time_t(whole);
-    deadline.tv_nsec += long((timeoutSeconds - whole) * 1.0e9);
+    deadline.tv_nsec += long((capped - whole) * 1.0e9);
     if (deadline.tv_nsec >= 1000000000L)
     {
         deadline.tv_sec += 1;

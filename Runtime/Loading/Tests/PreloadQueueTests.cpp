@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Loading/PreloadManager.h"
@@ -353,6 +359,91 @@ TEST_F(PreloadQueueTest, ALoadingThreadThatCannotStartDropsTheQueueInsteadOfHang
     EXPECT_FALSE(manager.IsLoadingOrQueued());
     EXPECT_EQ(1, RecordOf(2).cleanedUp);
     EXPECT_EQ(2, ConsoleCapture::Count("could not be started"));
+}
+
+namespace
+{
+// An operation whose main-thread step then runs a test action.
+class HookedOperation : public TestOperation
+{
+public:
+    HookedOperation(const char* name, std::function<void()> hook) : TestOperation(name, 0, true), m_Hook(hook) {}
+    void IntegrateMainThread() override
+    {
+        TestOperation::IntegrateMainThread();
+        m_Hook();
+    }
+
+private:
+    std::function<void()> m_Hook;
+};
+
+// Ends the process when the scope is not left in time: a main thread that waits for itself cannot be failed any
+// other way.
+class HangWatchdog
+{
+public:
+    explicit HangWatchdog(const char* what) : m_Thread([this, what] {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        if (!m_Done.wait_for(lock, std::chrono::seconds(20), [this] { return m_Left; }))
+        {
+            std::fprintf(stderr, "%s hangs\n", what);
+            std::abort();
+        }
+    })
+    {
+    }
+    ~HangWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Left = true;
+        }
+        m_Done.notify_one();
+        m_Thread.join();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Done;
+    bool m_Left = false;
+    std::thread m_Thread;
+};
+} // namespace
+
+TEST_F(PreloadQueueTest, WaitingForOrStoppingTheQueueFromAMainThreadStepIsRefusedInsteadOfHanging)
+{
+    // A level's integration step (its scripts) asks for a blocking wait, a stop or the end of the queue: the loading
+    // thread waits for that very step, so none of them could ever end.
+    HangWatchdog watchdog("A blocking call from a main-thread step");
+    HookedOperation* operation = new HookedOperation("level", [] {
+        GetPreloadManager().WaitForAllOperations();
+        StopPreloadManager();
+        DeletePreloadManager();
+    });
+    m_Operations.push_back(operation);
+    GetPreloadManager().AddToQueue(operation);
+    GetPreloadManager().WaitForAllOperations();
+
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(1, operation->integrated);
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+    ASSERT_EQ(&GetPreloadManager(), GetPreloadManagerPtr());
+    EXPECT_TRUE(GetPreloadManager().IsLoadingThreadRunning());
+    EXPECT_EQ(1, ConsoleCapture::Count("Waiting for all loading operations from within the main-thread step of one "
+                                       "of them would never end; the wait is skipped"));
+    EXPECT_EQ(2, ConsoleCapture::Count("The loading queue cannot be stopped from within the main-thread step of "
+                                       "one of its operations; it keeps running"));
+    EXPECT_EQ(3u, ConsoleCapture::Messages().size());
+
+    // Outside the step both work again.
+    GetPreloadManager().AddToQueue(Make("next", 0, true));
+    GetPreloadManager().WaitForAllOperations();
+    EXPECT_TRUE(m_Operations.back()->IsDone());
+    DeletePreloadManager();
+    EXPECT_EQ(nullptr, GetPreloadManagerPtr());
+    EXPECT_EQ(1, RecordOf(0).invoked);
+    EXPECT_EQ(3u, ConsoleCapture::Messages().size());
 }
 
 TEST(LoadProgress, ReportsTheShareOfItemsDoneAndOneForNoItems)

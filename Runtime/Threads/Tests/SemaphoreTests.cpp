@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -74,6 +77,49 @@ TEST(Semaphore, TimedWaitTakesAStoredOrLaterSignalAndGivesUpAfterItsTimeout)
     waiter.join();
     EXPECT_TRUE(taken);
     EXPECT_FALSE(semaphore.TryWaitForSignal());
+}
+
+TEST(Semaphore, ASignalEndsAWaitWhoseTimeoutIsBeyondAnyClock)
+{
+    // Heap-held and left to detached threads when the wait has broken the semaphore: the test then fails instead of
+    // hanging.
+    struct Shared
+    {
+        Semaphore semaphore;
+        std::atomic<int> taken{-1};
+        std::atomic<bool> waiting{false};
+        std::atomic<bool> signalled{false};
+    };
+    const double timeouts[] = {1.5e9, 1.0e12, 1.0e300, std::numeric_limits<double>::infinity()};
+    for (double timeout : timeouts)
+    {
+        Shared* shared = new Shared();
+        std::thread waiter([shared, timeout] {
+            shared->waiting = true;
+            shared->taken = shared->semaphore.WaitForSignal(timeout) ? 1 : 0;
+        });
+        while (!shared->waiting.load())
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::thread signaller([shared] {
+            shared->semaphore.Signal();
+            shared->signalled = true;
+        });
+        for (int i = 0; i < 500 && (shared->taken.load() < 0 || !shared->signalled.load()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool ended = shared->taken.load() >= 0 && shared->signalled.load();
+        EXPECT_TRUE(ended) << timeout;
+        if (!ended)
+        {
+            waiter.detach();
+            signaller.detach();
+            return;
+        }
+        waiter.join();
+        signaller.join();
+        EXPECT_EQ(1, shared->taken.load()) << timeout;
+        delete shared;
+    }
 }
 
 TEST(Semaphore, AWaiterThatGaveUpLeavesTheQueueToTheOthers)
