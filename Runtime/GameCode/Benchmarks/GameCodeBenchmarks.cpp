@@ -20,7 +20,7 @@ namespace
 {
 enum
 {
-    CLASS_CountingBehaviour = 241,
+    CLASS_CountingBehaviour = 211,
 };
 
 int gCalls = 0;
