@@ -243,3 +243,75 @@ TEST_F(MainDisplaySurface, WrittenFrameHoldsTheClearColour)
     EXPECT_EQ(0, std::system(command.c_str()));
     std::filesystem::remove_all(folder);
 }
+
+namespace
+{
+int g_DisplayListUpdates = 0;
+int g_CameraReleases = 0;
+void CountDisplayListUpdate()
+{
+    ++g_DisplayListUpdates;
+}
+void CountCameraRelease(RenderSurfaceHandle colour, RenderSurfaceHandle depth)
+{
+    if (colour != nullptr && depth != nullptr)
+        ++g_CameraReleases;
+}
+} // namespace
+
+TEST_F(MainDisplaySurface, SecondScreenConnectsGetsASurfaceWhenQueriedAndDisconnects)
+{
+    DisplayManagerHooks hooks;
+    hooks.updateDisplayListForScripts = &CountDisplayListUpdate;
+    hooks.releaseCameraTargetsOfSurface = &CountCameraRelease;
+    SetDisplayManagerHooks(hooks);
+    g_DisplayListUpdates = g_CameraReleases = 0;
+
+    DisplayManager* manager = DisplayManager::Instance();
+    EXPECT_EQ(1, manager->DisplayCount());
+    Screen* second = ConnectScreen(40, 30);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(2, manager->DisplayCount());
+    EXPECT_EQ(1, g_DisplayListUpdates);
+    EXPECT_TRUE(IsDisplayAvailable(second));
+    DisplayConnection* connection = manager->Display(second);
+    ASSERT_NE(nullptr, connection);
+    // No view or surface until a script asks.
+    EXPECT_EQ(nullptr, connection->view);
+    EXPECT_EQ(nullptr, connection->surface.context);
+
+    int width = 0, height = 0;
+    ASSERT_TRUE(GetDisplayExtents(second, width, height));
+    EXPECT_EQ(40, width);
+    EXPECT_EQ(30, height);
+    EXPECT_NE(0u, connection->surface.systemFB);
+    // The main display's context is current again, with its framebuffer bound.
+    EXPECT_EQ(surface->context, GLContext::GetCurrent());
+    EXPECT_EQ(GetDefaultFramebufferGLName(), surface->systemFB);
+
+    // A rendering resolution on the second display applies after its next present.
+    SetDisplayRenderingResolution(second, 20, 15);
+    EXPECT_TRUE(connection->needRecreateSurface);
+    {
+        GLContextScope scope(connection->surface.context);
+        BindDefaultFramebuffer(connection->surface);
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    PresentOtherDisplays();
+    EXPECT_EQ(0, GetMainDisplayLayer()->GetPresentCount());
+    EXPECT_EQ(1, connection->view->GetPresentCount());
+    ExpectPixel(connection->view->GetFrameImage().data(), 255, 0, 255, "second display");
+    EXPECT_FALSE(connection->needRecreateSurface);
+    EXPECT_EQ(20u, connection->surface.targetW);
+    EXPECT_NE(0u, connection->surface.targetFB);
+    EXPECT_EQ(surface->context, GLContext::GetCurrent());
+
+    EXPECT_TRUE(DisconnectScreen(second));
+    EXPECT_EQ(1, manager->DisplayCount());
+    EXPECT_EQ(2, g_DisplayListUpdates);
+    EXPECT_EQ(1, g_CameraReleases);
+    EXPECT_FALSE(IsDisplayAvailable(second));
+    EXPECT_FALSE(DisconnectScreen(GetMainScreen()));
+    SetDisplayManagerHooks(DisplayManagerHooks());
+}
