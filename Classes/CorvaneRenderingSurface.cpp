@@ -12,6 +12,7 @@
 #include "Platform/Linux/DisplayBackend.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Word.h"
+#include "Runtime/GfxDevice/GLESExtensionEntryPoints.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Rendering/RenderWindowRect.h"
 
@@ -57,10 +58,9 @@ void ReadRenderingSurfaceExtensions()
     g_Extensions.discardFramebuffer = HasGLExtension("GL_EXT_discard_framebuffer");
     g_Extensions.multisample = HasGLExtension("GL_APPLE_framebuffer_multisample");
     g_Extensions.packedDepthStencil = HasGLExtension("GL_OES_packed_depth_stencil");
-    g_DiscardFramebuffer = g_Extensions.discardFramebuffer
-                               ? reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(
-                                     GetGLProcAddress("glDiscardFramebufferEXT"))
-                               : nullptr;
+    GLESExtensionEntryPoints entries;
+    LoadGLESExtensionEntryPoints(entries);
+    g_DiscardFramebuffer = reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(entries.glDiscardFramebufferEXT);
 }
 
 RenderingSurfaceExtensions& GetRenderingSurfaceExtensions()
