@@ -201,8 +201,8 @@ void CreateTargetBuffers(CorvaneRenderingSurface& surface)
             }
             GLES_CHK(glGenFramebuffers(1, &surface.targetFB));
             GLES_CHK(glBindFramebuffer(GL_FRAMEBUFFER, surface.targetFB));
-            GLES_CHK(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.targetColorRT,
-                                            0));
+            GLES_CHK(
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface.targetColorRT, 0));
         }
     }
     // Multisampling needs an extension this GL lacks (the count is then 0): the multisample buffers are made only
@@ -295,8 +295,7 @@ void CheckFramebufferAfterRebuild(CorvaneRenderingSurface& surface)
     if (surface.framebufferComplete)
         ErrorString(FormatString("Rendering surface: the framebuffer is incomplete (status 0x%04X) after a rebuild "
                                  "at a rendering size of %ux%u; rendering at the display's %ux%u instead",
-                                 unsigned(status), surface.targetW, surface.targetH, surface.systemW,
-                                 surface.systemH));
+                                 unsigned(status), surface.targetW, surface.targetH, surface.systemW, surface.systemH));
     surface.framebufferComplete = false;
     if (surface.targetFB == 0 && surface.msaaFB == 0)
     {

@@ -151,7 +151,6 @@ void ReleasePixelBuffer(VideoPixelBuffer* buffer)
     delete buffer;
 }
 
-
 void ReleaseTextureCache(VideoTextureCache* cache)
 {
     if (cache == nullptr)

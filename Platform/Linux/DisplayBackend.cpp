@@ -30,9 +30,23 @@ GLContext* g_CurrentContext = nullptr;
 
 bool ChooseConfig(EGLDisplay display, EGLint surfaceTypes, EGLConfig& config)
 {
-    const EGLint attributes[] = {EGL_SURFACE_TYPE, surfaceTypes, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                 EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                 EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8, EGL_NONE};
+    const EGLint attributes[] = {EGL_SURFACE_TYPE,
+                                 surfaceTypes,
+                                 EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_ES2_BIT,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_ALPHA_SIZE,
+                                 8,
+                                 EGL_DEPTH_SIZE,
+                                 24,
+                                 EGL_STENCIL_SIZE,
+                                 8,
+                                 EGL_NONE};
     EGLint count = 0;
     return eglChooseConfig(display, attributes, &config, 1, &count) && count >= 1;
 }
@@ -239,7 +253,8 @@ bool DisplayLayer::StorageFromDrawable(unsigned renderbuffer, unsigned colorForm
 {
     if (colorFormat != GL_RGBA8_OES && colorFormat != GL_RGB565)
     {
-        ErrorString(FormatString("DisplayLayer: drawable colour format 0x%04X is neither RGBA8 nor RGB565", colorFormat));
+        ErrorString(
+            FormatString("DisplayLayer: drawable colour format 0x%04X is neither RGBA8 nor RGB565", colorFormat));
         return false;
     }
     glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);

@@ -5,9 +5,9 @@
 
 struct EGLConnection
 {
-    void* display = nullptr;   // EGLDisplay
-    void* config = nullptr;    // EGLConfig
-    void* xDisplay = nullptr;  // Display*, window back end only
+    void* display = nullptr;  // EGLDisplay
+    void* config = nullptr;   // EGLConfig
+    void* xDisplay = nullptr; // Display*, window back end only
 };
 
 // The open connection, or null.

@@ -70,8 +70,8 @@ bool WindowDisplayLayer::Open()
         return false;
     Display* display = static_cast<Display*>(connection->xDisplay);
     const int screen = DefaultScreen(display);
-    m_Window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(m_Width), unsigned(m_Height),
-                                   0, BlackPixel(display, screen), BlackPixel(display, screen));
+    m_Window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, unsigned(m_Width), unsigned(m_Height), 0,
+                                   BlackPixel(display, screen), BlackPixel(display, screen));
     XStoreName(display, m_Window, "Corvane");
     XSelectInput(display, m_Window, StructureNotifyMask);
     XMapWindow(display, m_Window);

@@ -41,7 +41,9 @@ TEST_F(PhoneScreenManager, ResolutionFollowsTheOrientation)
         int width, height;
     };
     const Case cases[] = {
-        {kPortrait, 320, 480},      {kPortraitUpsideDown, 320, 480}, {kLandscapeLeft, 480, 320},
+        {kPortrait, 320, 480},
+        {kPortraitUpsideDown, 320, 480},
+        {kLandscapeLeft, 480, 320},
         {kLandscapeRight, 480, 320},
     };
     for (const Case& c : cases)
