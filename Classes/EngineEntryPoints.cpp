@@ -2,8 +2,12 @@
 // and the display link's frame-rate rules.
 #include "Classes/EngineEntryPoints.h"
 
+#include <GLES2/gl2.h>
+
 #include <cstdlib>
 
+#include "Classes/CorvaneRenderingSurface.h"
+#include "Classes/MainDisplay.h"
 #include "Platform/QuartzCore/DisplayLink.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/CommandLine.h"
@@ -12,7 +16,9 @@
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Rendering/RenderWindowRect.h"
 #include "Runtime/iPhone/PlayerPrefs.h"
+#include "Runtime/iPhone/ScreenManagerIPhone.h"
 
 namespace
 {
@@ -35,6 +41,7 @@ int PlayerPreInit(int argc, const char* const* argv)
 const char* RunPlayerStartupStages(const std::string& bundlePath, const std::string& dataFolder)
 {
     const std::string dataPath = dataFolder.empty() ? AppendPathName(bundlePath, "Data") : dataFolder;
+    InstallScreenManagerHooks();
     // The scripting runtime ("mono intialization failed") starts here, with the data folder's "Managed" folder as
     // its one search path, once the engine hosts it.
     if (!PlayerInitEngineNoGraphics(dataPath, bundlePath))
@@ -42,7 +49,7 @@ const char* RunPlayerStartupStages(const std::string& bundlePath, const std::str
     // The screen manager's orientation set-up from the player settings joins here with the screen manager.
     if (!CreateGfxDeviceForPlatform())
         return "gfx device intialization failed";
-    // The null device has no rendering surface to set up.
+    InitRenderingSurface();
     if (!PlayerInitEngineGraphics())
         return "gfx intialization failed";
     // Motion sensors and touch slots join here with the input platform layer.
@@ -62,7 +69,27 @@ void InitializePlayerFromBundle(const std::string& bundlePath, const std::string
 
 bool CreateGfxDeviceForPlatform()
 {
-    return CreateNullGfxDevice() != nullptr;
+    GLContext* context = nullptr;
+    int width = 0, height = 0, apiVersion = 0;
+    if (!GetMainDisplayContext(context, width, height, apiVersion) || apiVersion != 2 || !context->MakeCurrent())
+        return false;
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        if (ScreenManagerIPhone* device = dynamic_cast<ScreenManagerIPhone*>(screen))
+            device->SetInitialSize(width, height);
+        else
+            screen->SetCurrentSize(float(width), float(height));
+        // Until the player settings' orientations are read, the screen's own shape gives the orientation.
+        screen->SetScreenOrientation(width > height ? kLandscapeLeft : kPortrait);
+    }
+    SetRenderWindowRect(Rectf(0.0f, 0.0f, float(width), float(height)));
+    // The GLES device comes with the renderer; until then the null device, which draws nothing, with the limits of
+    // the real context.
+    NullGfxDevice* device = CreateNullGfxDevice();
+    GLint largest = 0;
+    GLES_CHK(glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest));
+    device->SetMaxRenderbufferSize(int(largest));
+    return true;
 }
 
 void LoadFirstLevel()
@@ -75,6 +102,7 @@ void PlayerTerminate()
 {
     SetShellDisplayLink(nullptr);
     ShutdownPlayer();
+    StopMainDisplay();
     RuntimeCleanup();
 }
 

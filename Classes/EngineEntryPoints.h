@@ -17,7 +17,8 @@ const char* RunPlayerStartupStages(const std::string& bundlePath, const std::str
 // The shell's start-up driver: returns only when every stage succeeded; a failed stage prints "   %s\n" with its
 // text and ends the process with status 1.
 void InitializePlayerFromBundle(const std::string& bundlePath, const std::string& dataFolder = std::string());
-// The graphics device for the main display. This build has no display: the null device, which is never lost.
+// The graphics device for the main display's context (false without one): the screen manager's size and the
+// render window from the display's size, then the null device with the context's limits.
 bool CreateGfxDeviceForPlatform();
 // Level 0 from "mainData", blocking until it is integrated; time starts over.
 void LoadFirstLevel();

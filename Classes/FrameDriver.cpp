@@ -3,6 +3,7 @@
 #include "Classes/FrameDriver.h"
 
 #include "Classes/EngineEntryPoints.h"
+#include "Classes/MainDisplay.h"
 #include "Platform/Linux/TerminationSignals.h"
 #include "Platform/QuartzCore/DisplayLink.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -16,11 +17,16 @@ namespace
 // Set while the application is inactive: the display link still fires, but no frame runs.
 bool g_Paused = false;
 
-// One engine frame with the platform's input before it.
+// One engine frame with the platform's input before it: the main view catches up with resolution changes, the
+// engine draws into the main surface's default framebuffer (cleared first), the device presents the main display
+// at the frame end, then the other displays are presented.
 void Repaint()
 {
+    RecreateGLESSurfaceIfNeeded();
+    BeginMainDisplayFrame();
     UpdateInputFromShell();
     RunPlayerLoopFromShell();
+    PresentOtherDisplays();
 }
 
 void RepaintDisplayLink()
@@ -85,8 +91,12 @@ void StartCorvane(const FrameDriverSettings& settings)
     InitializePlayerFromBundle(settings.bundlePath, settings.dataFolder);
     LoadFirstLevel();
     // The first frame runs unpresented, the second is presented.
+    BeginMainDisplayFrame();
+    SetMainDisplayPresentSuppressed(true);
     RunPlayerLoopFromShell();
+    SetMainDisplayPresentSuppressed(false);
     Repaint();
+    SetEngineStartedForDisplay(true);
 }
 } // namespace
 
@@ -97,6 +107,12 @@ int RunFrameDriver(FrameDriverSettings& settings)
     if (settings.virtualClock)
         TimeManager::SetClock(&GetVirtualDisplayTime);
 
+    std::string error;
+    if (!StartMainDisplay(settings.display, error))
+    {
+        PrintConsole("Player: %s\n", error.c_str());
+        return 1;
+    }
     StartCorvane(settings);
 
     DisplayLink displayLink(settings.virtualClock ? DisplayLink::kVirtualClock : DisplayLink::kSteadyClock,

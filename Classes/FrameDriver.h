@@ -1,13 +1,15 @@
 // The Linux player's application run: the engine start-up sequence, the first frames, then one engine frame per
 // display-link tick until a quit, the tick limit or a termination signal; between ticks the event file plays the
 // part of the application's surroundings (becoming inactive and active again, scripts asking for levels or to quit).
-// A minimal frame driver: orientation, displays, splash screen and surfaces join it with the rest of the shell.
+// The main display is opened first (no X server for -window: status 1); orientation and the splash screen join
+// the frame driver with the rest of the shell.
 // Main thread only.
 #pragma once
 
 #include <string>
 
 #include "Classes/PlayerEventScript.h"
+#include "Platform/Linux/DisplayBackend.h"
 
 struct FrameDriverSettings
 {
@@ -21,6 +23,8 @@ struct FrameDriverSettings
     bool virtualClock = false;
     // Replayed by tick; may be empty.
     PlayerEventScript events;
+    // The main display: headless or a window, the screen size, where frames are written.
+    DisplayBackendSettings display;
 };
 
 // Runs the application and gives the process's exit status. A failed start-up stage and a quit requested by a

@@ -32,6 +32,36 @@ std::string AbsoluteFromCurrentDirectory(const std::string& path)
         return path;
     return absolute.lexically_normal().string();
 }
+// A whole number of 1 to 5 digits, no sign, at most 16384.
+bool ReadSide(const std::string& text, int& side)
+{
+    if (text.empty() || text.size() > 5)
+        return false;
+    int value = 0;
+    for (char c : text)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > 16384)
+        return false;
+    side = value;
+    return true;
+}
+
+bool ReadScreenSize(const std::string& text, int& width, int& height)
+{
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos)
+        return false;
+    int w = 0, h = 0;
+    if (!ReadSide(text.substr(0, x), w) || !ReadSide(text.substr(x + 1), h))
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
 } // namespace
 
 bool ReadPlayerShellOptions(PlayerShellOptions& options, std::string& error)
@@ -76,6 +106,32 @@ bool ReadPlayerShellOptions(PlayerShellOptions& options, std::string& error)
         if (!ReadOneValue("events", "event file path", read.eventsPath, error))
             return false;
         read.eventsPath = AbsoluteFromCurrentDirectory(read.eventsPath);
+    }
+    if (HasCommandLineFlag("window"))
+    {
+        if (!GetCommandLineValues("window").empty())
+        {
+            error = "-window takes no value, got '" + GetFirstCommandLineValue("window") + "'";
+            return false;
+        }
+        read.window = true;
+    }
+    if (HasCommandLineFlag("screen"))
+    {
+        std::string text;
+        if (!ReadOneValue("screen", "size <width>x<height>", text, error))
+            return false;
+        if (!ReadScreenSize(text, read.screenWidth, read.screenHeight))
+        {
+            error = "-screen needs <width>x<height> with each from 1 to 16384, got '" + text + "'";
+            return false;
+        }
+    }
+    if (HasCommandLineFlag("write-frames"))
+    {
+        if (!ReadOneValue("write-frames", "folder path", read.frameFolder, error))
+            return false;
+        read.frameFolder = AbsoluteFromCurrentDirectory(read.frameFolder);
     }
     options = read;
     error.clear();

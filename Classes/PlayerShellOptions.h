@@ -1,5 +1,6 @@
 // The Linux player's own command-line flags: where the data folder is, how many display ticks to run, whether time
-// follows the display ticks instead of the wall clock, and the event file to replay.
+// follows the display ticks instead of the wall clock, the event file to replay, and the display (headless or a
+// window, the screen size, where frames are written).
 #pragma once
 
 #include <string>
@@ -14,6 +15,13 @@ struct PlayerShellOptions
     bool virtualClock = false;
     // -events <file>: empty for none. Absolute once read.
     std::string eventsPath;
+    // -window: an X11 window instead of the headless display.
+    bool window = false;
+    // -screen <w>x<h>: the main screen's size in pixels.
+    int screenWidth = 1136;
+    int screenHeight = 640;
+    // -write-frames <folder>: every presented frame as frame-%05d.png; made when missing. Absolute once read.
+    std::string frameFolder;
 };
 
 // Reads the flags from the stored command line (ParseCommandLineFlags); flag names ignore letter case and unknown

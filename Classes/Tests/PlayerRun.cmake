@@ -1,9 +1,9 @@
 # The built player on the built sample data, one case per ctest entry: each run's console log (standard output and
 # error in one file, WORK/<run>.log) is checked for its lines, their order and the exit status.
 #   cmake -DCASE=<name> -DPLAYER=<player> -DBUILDER=<data builder> -DAPP=<application folder>
-#         -DSAMPLES=<Samples/Player> -DWORK=<scratch folder> -P PlayerRun.cmake
+#         -DSAMPLES=<Samples/Player> -DWORK=<scratch folder> -DSOURCE=<repository> -P PlayerRun.cmake
 cmake_minimum_required(VERSION 3.25)
-foreach(var CASE PLAYER BUILDER APP SAMPLES WORK)
+foreach(var CASE PLAYER BUILDER APP SAMPLES WORK SOURCE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "PlayerRun.cmake needs -D${var}=...")
   endif()
@@ -264,6 +264,38 @@ elseif(CASE STREQUAL "BadEventFile")
   run_player(noevents -virtual-clock -events ${WORK}/missing.txt)
   expect_status(noevents 1)
   expect_in_order(noevents "${WORK}/missing.txt: the event file cannot be read")
+
+elseif(CASE STREQUAL "Frames")
+  # One PNG of the screen size per presented frame: the second start-up frame and one per tick; each shows the
+  # shell's clear colour (the device draws nothing yet). Decoded by Python's zlib and struct.
+  run_player(frames -virtual-clock -frames 3 -screen 64x40 -write-frames ${WORK}/frames)
+  expect_status(frames 0)
+  expect_absent(frames "OpenGLES error")
+  file(GLOB written ${WORK}/frames/*.png)
+  list(LENGTH written count)
+  if(NOT count EQUAL 4)
+    fail(frames "${count} frames written, expected 4")
+  endif()
+  foreach(index 00000 00001 00002 00003)
+    execute_process(COMMAND python3 ${SOURCE}/Classes/Tests/check_png.py ${WORK}/frames/frame-${index}.png 64 40
+        51 76 128 255 RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+    if(NOT rc EQUAL 0)
+      fail(frames "frame ${index}: ${out}")
+    endif()
+  endforeach()
+  run_player(badscreen -screen 0x40)
+  expect_status(badscreen 1)
+  expect_in_order(badscreen "Player: -screen needs <width>x<height> with each from 1 to 16384, got '0x40'")
+
+elseif(CASE STREQUAL "NoXServer")
+  set(log_file ${WORK}/nox.log)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:4093 XDG_DATA_HOME=${WORK}/nox-home/data
+      XDG_CACHE_HOME=${WORK}/nox-home/cache ${PLAYER} -batchmode -window -frames 2
+    OUTPUT_FILE ${log_file} ERROR_FILE ${log_file} RESULT_VARIABLE nox_RC TIMEOUT 60)
+  file(READ ${log_file} nox_LOG)
+  expect_status(nox 1)
+  expect_in_order(nox "Player: -window needs an X server, and none answers at DISPLAY ':4093'")
+  expect_absent(nox "Initialize engine version")
 
 elseif(CASE STREQUAL "BadFlag")
   run_player(badflag -frames ten)

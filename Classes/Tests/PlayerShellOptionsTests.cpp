@@ -27,13 +27,16 @@ TEST(PlayerShellOptions, DefaultsAndEveryFlagWithItsValue)
         PlayerShellOptions expected;
     };
     const Case cases[] = {
-        {{"-batchmode"}, {"", 0, false, ""}},
+        {{"-batchmode"}, {"", 0, false, "", false, 1136, 640, ""}},
         {{"-data-folder", "/srv/game/Data", "-FRAMES", "120", "-virtual-clock", "-batchmode", "-events",
           "/tmp/../tmp/events.txt"},
-         {"/srv/game/Data", 120, true, "/tmp/events.txt"}},
+         {"/srv/game/Data", 120, true, "/tmp/events.txt", false, 1136, 640, ""}},
         // 0 runs until a quit.
-        {{"-frames", "0"}, {"", 0, false, ""}},
-        {{"-frames", "2147483647", "-Virtual-Clock"}, {"", 2147483647, true, ""}},
+        {{"-frames", "0"}, {"", 0, false, "", false, 1136, 640, ""}},
+        {{"-frames", "2147483647", "-Virtual-Clock"}, {"", 2147483647, true, "", false, 1136, 640, ""}},
+        {{"-window", "-screen", "640x480", "-write-frames", "/tmp/x/../frames"},
+         {"", 0, false, "", true, 640, 480, "/tmp/frames"}},
+        {{"-screen", "1X16384"}, {"", 0, false, "", false, 1, 16384, ""}},
     };
     for (const Case& c : cases)
     {
@@ -44,6 +47,10 @@ TEST(PlayerShellOptions, DefaultsAndEveryFlagWithItsValue)
         EXPECT_EQ(c.expected.frames, options.frames);
         EXPECT_EQ(c.expected.virtualClock, options.virtualClock);
         EXPECT_EQ(c.expected.eventsPath, options.eventsPath);
+        EXPECT_EQ(c.expected.window, options.window);
+        EXPECT_EQ(c.expected.screenWidth, options.screenWidth);
+        EXPECT_EQ(c.expected.screenHeight, options.screenHeight);
+        EXPECT_EQ(c.expected.frameFolder, options.frameFolder);
     }
 }
 
@@ -76,6 +83,14 @@ TEST(PlayerShellOptions, MalformedFlagsAreRefusedByName)
         {{"-frames", "1e3"}, "-frames needs a whole number of ticks from 0 to 2147483647, got '1e3'"},
         {{"-virtual-clock", "yes"}, "-virtual-clock takes no value, got 'yes'"},
         {{"-events"}, "-events needs one event file path, got none"},
+        {{"-window", "yes"}, "-window takes no value, got 'yes'"},
+        {{"-screen"}, "-screen needs one size <width>x<height>, got none"},
+        {{"-screen", "640"}, "-screen needs <width>x<height> with each from 1 to 16384, got '640'"},
+        {{"-screen", "0x480"}, "-screen needs <width>x<height> with each from 1 to 16384, got '0x480'"},
+        {{"-screen", "640x16385"}, "-screen needs <width>x<height> with each from 1 to 16384, got '640x16385'"},
+        {{"-screen", "640x+48"}, "-screen needs <width>x<height> with each from 1 to 16384, got '640x+48'"},
+        {{"-screen", "x480"}, "-screen needs <width>x<height> with each from 1 to 16384, got 'x480'"},
+        {{"-write-frames"}, "-write-frames needs one folder path, got none"},
     };
     for (const Case& c : cases)
     {

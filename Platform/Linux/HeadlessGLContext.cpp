@@ -1,6 +1,8 @@
 // Surfaceless Mesa EGL display with a pbuffer; no environment variables or display server needed.
 #include "Platform/Linux/HeadlessGLContext.h"
 
+#include "Platform/Linux/DisplayBackend.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
@@ -93,16 +95,5 @@ void HeadlessGLContext::Destroy()
 
 bool HeadlessGLContext::HasGLExtension(const char* name)
 {
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (extensions == nullptr || name == nullptr || *name == '\0')
-        return false;
-    const size_t length = strlen(name);
-    for (const char* p = extensions; (p = strstr(p, name)) != nullptr; p += length)
-    {
-        bool startsWord = p == extensions || p[-1] == ' ';
-        bool endsWord = p[length] == ' ' || p[length] == '\0';
-        if (startsWord && endsWord)
-            return true;
-    }
-    return false;
+    return ::HasGLExtension(name);
 }

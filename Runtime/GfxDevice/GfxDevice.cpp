@@ -8,6 +8,8 @@
 namespace
 {
 GfxDevice* g_Device = nullptr;
+PlatformPresentFunction* g_PlatformPresent = nullptr;
+unsigned g_DefaultFramebuffer = 0;
 } // namespace
 
 GfxDevice* GetGfxDevicePtr()
@@ -60,4 +62,64 @@ NullGfxDevice* CreateNullGfxDevice()
     NullGfxDevice* device = new NullGfxDevice();
     SetGfxDevice(device);
     return device;
+}
+
+void SetPlatformPresentFunction(PlatformPresentFunction* function)
+{
+    g_PlatformPresent = function;
+}
+
+void CallPlatformPresent()
+{
+    if (g_PlatformPresent != nullptr)
+        g_PlatformPresent();
+}
+
+void SetDefaultFramebufferGLName(unsigned framebuffer)
+{
+    g_DefaultFramebuffer = framebuffer;
+}
+
+unsigned GetDefaultFramebufferGLName()
+{
+    return g_DefaultFramebuffer;
+}
+
+RenderSurfaceHandle GfxDevice::RegisterNativeSurface(RenderSurfaceHandle existing, const NativeRenderSurfaceDesc& desc,
+                                                     bool colour)
+{
+    RenderSurfaceHandle surface = existing;
+    if (surface == nullptr)
+    {
+        surface = new RenderSurfaceBase();
+        ++m_NativeSurfaceCount;
+    }
+    surface->glName = desc.glName;
+    surface->width = desc.width;
+    surface->height = desc.height;
+    surface->colour = colour;
+    surface->isTexture = desc.isTexture;
+    surface->highPrecision = desc.highPrecision;
+    ++m_NativeSurfaceRegistrations;
+    return surface;
+}
+
+RenderSurfaceHandle GfxDevice::RegisterNativeColorSurface(RenderSurfaceHandle existing,
+                                                          const NativeRenderSurfaceDesc& desc)
+{
+    return RegisterNativeSurface(existing, desc, true);
+}
+
+RenderSurfaceHandle GfxDevice::RegisterNativeDepthSurface(RenderSurfaceHandle existing,
+                                                          const NativeRenderSurfaceDesc& desc)
+{
+    return RegisterNativeSurface(existing, desc, false);
+}
+
+void GfxDevice::DestroyRenderSurface(RenderSurfaceHandle surface)
+{
+    if (surface == nullptr)
+        return;
+    delete surface;
+    --m_NativeSurfaceCount;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/RenderSurface.h"
+
 class GfxDevice
 {
   public:
@@ -35,8 +37,33 @@ class GfxDevice
     // Whether read-back images come out upside down (handed on as a vertical flip).
     virtual int GetFlipFlag() const { return 0; }
 
+    // Surfaces made by the platform (a display's colour and depth buffers): a new record, or `existing` updated in
+    // place so that cameras holding the handle see the new buffer. Destroying takes null.
+    virtual RenderSurfaceHandle RegisterNativeColorSurface(RenderSurfaceHandle existing,
+                                                           const NativeRenderSurfaceDesc& desc);
+    virtual RenderSurfaceHandle RegisterNativeDepthSurface(RenderSurfaceHandle existing,
+                                                           const NativeRenderSurfaceDesc& desc);
+    virtual void DestroyRenderSurface(RenderSurfaceHandle surface);
+    // Registered surfaces alive, and how many registrations (new or update) were made.
+    int GetNativeSurfaceCount() const { return m_NativeSurfaceCount; }
+    int GetNativeSurfaceRegistrations() const { return m_NativeSurfaceRegistrations; }
+
+    // Render textures of non-power-of-two size.
+    bool SupportsNPOTRenderTextures() const { return m_NPOTRenderTextures; }
+    void SetSupportsNPOTRenderTextures(bool value) { m_NPOTRenderTextures = value; }
+    // GL_MAX_RENDERBUFFER_SIZE of the context the device draws with; 0 while unknown.
+    int GetMaxRenderbufferSize() const { return m_MaxRenderbufferSize; }
+    void SetMaxRenderbufferSize(int size) { m_MaxRenderbufferSize = size; }
+
   protected:
+    RenderSurfaceHandle RegisterNativeSurface(RenderSurfaceHandle existing, const NativeRenderSurfaceDesc& desc,
+                                              bool colour);
+
     bool m_InsideFrame = false;
+    bool m_NPOTRenderTextures = true;
+    int m_MaxRenderbufferSize = 0;
+    int m_NativeSurfaceCount = 0;
+    int m_NativeSurfaceRegistrations = 0;
 };
 
 // The device, or null before one is made and after DestroyGfxDevice.
@@ -48,3 +75,8 @@ bool IsGfxDeviceCreated();
 void SetGfxDevice(GfxDevice* device);
 // Deletes the device.
 void DestroyGfxDevice();
+
+// The platform's present of the main display, called by the device's PresentFrame; null presents nothing.
+typedef void PlatformPresentFunction();
+void SetPlatformPresentFunction(PlatformPresentFunction* function);
+void CallPlatformPresent();

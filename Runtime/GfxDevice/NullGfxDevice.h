@@ -1,4 +1,4 @@
-// The null graphics device: renders nothing, presents nothing, is never lost. It stands in where no GL context is
+// The null graphics device: renders nothing, is never lost, and hands presents to the platform. It stands in where no GL context is
 // wanted (headless runs, tests) and counts what it was asked, for diagnostics.
 #pragma once
 
@@ -7,7 +7,11 @@
 class NullGfxDevice : public GfxDevice
 {
   public:
-    void PresentFrame() override { ++m_PresentCount; }
+    void PresentFrame() override
+    {
+        ++m_PresentCount;
+        CallPlatformPresent();
+    }
     void FinishRendering() override {}
     bool IsValidState() override { return true; }
     bool HandleInvalidState() override { return true; }

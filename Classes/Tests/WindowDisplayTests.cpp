@@ -1,0 +1,71 @@
+// The window back end, run under xvfb-run: the main display in an X11 window presents by swapping, and the
+// window's pixels read from the X server show the clear colour. Without an X server it refuses with a message.
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Classes/CorvaneRenderingSurface.h"
+#include "Classes/MainDisplay.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/iPhone/ScreenManagerIPhone.h"
+
+TEST(WindowDisplay, PresentShowsTheClearColourInTheWindow)
+{
+    ASSERT_NE(nullptr, getenv("DISPLAY")) << "run under xvfb-run";
+    DisplayBackendSettings settings;
+    settings.kind = kDisplayBackendWindow;
+    settings.screenWidth = 80;
+    settings.screenHeight = 48;
+    std::string error;
+    ASSERT_TRUE(StartMainDisplay(settings, error)) << error;
+    CreateNullGfxDevice();
+    ScreenManagerIPhone::Create();
+    static_cast<ScreenManagerIPhone*>(GetScreenManagerPtr())->SetInitialSize(80, 48);
+    InitRenderingSurface();
+    CorvaneRenderingSurface* surface = GetMainDisplaySurface();
+    ASSERT_NE(nullptr, surface);
+    // The window's drawable is framebuffer 0 of its context.
+    EXPECT_TRUE(surface->hasSystemBuffers);
+    EXPECT_EQ(0u, surface->systemFB);
+    EXPECT_EQ(0u, surface->targetFB);
+
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        BeginMainDisplayFrame();
+        GetGfxDevice().PresentFrame();
+    }
+    DisplayLayer* layer = GetMainDisplayLayer();
+    EXPECT_EQ(2, layer->GetPresentCount());
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(layer->ReadWindowImage(pixels, width, height));
+    ASSERT_EQ(80, width);
+    ASSERT_EQ(48, height);
+    float clear[4];
+    GetShellClearColor(clear);
+    for (int at : {0, 40 * 4 + 24 * 80 * 4, (80 * 48 - 1) * 4})
+    {
+        EXPECT_NEAR(int(clear[0] * 255.0f + 0.5f), pixels[at + 0], 1) << at;
+        EXPECT_NEAR(int(clear[1] * 255.0f + 0.5f), pixels[at + 1], 1) << at;
+        EXPECT_NEAR(int(clear[2] * 255.0f + 0.5f), pixels[at + 2], 1) << at;
+    }
+    StopMainDisplay();
+    SetScreenManager(nullptr);
+    DestroyGfxDevice();
+}
+
+TEST(WindowDisplay, NoXServerIsAClearRefusal)
+{
+    const std::string saved = getenv("DISPLAY") != nullptr ? getenv("DISPLAY") : "";
+    setenv("DISPLAY", ":4093", 1);
+    DisplayBackendSettings settings;
+    settings.kind = kDisplayBackendWindow;
+    std::string error;
+    EXPECT_FALSE(StartMainDisplay(settings, error));
+    EXPECT_NE(std::string::npos, error.find("-window needs an X server")) << error;
+    EXPECT_FALSE(IsDisplayBackendOpen());
+    setenv("DISPLAY", saved.c_str(), 1);
+}
