@@ -62,7 +62,9 @@ void MonoManager::Transfer(TransferFunction& transfer)
 void MonoManager::AwakeAfterLoad(AwakeMode mode)
 {
     Super::AwakeAfterLoad(mode);
-    if (!IsScriptingRuntimeRunning())
+    // Only a manager read from "mainData" names assemblies; none loads while the runtime is not running (the data
+    // builder reads managers too).
+    if ((mode & kAwakeLoadedFromFile) == 0 || !IsScriptingRuntimeRunning())
         return;
     // The code the reload runs (the engine assembly's start-up call, exception reports) reaches the manager through
     // its context slot, which the start-up fills only once every global manager is read.

@@ -6,6 +6,7 @@
 // native frames run as usual (a raise that unwound them would leak locks and memory).
 #pragma once
 
+#include <cstdarg>
 #include <string>
 
 typedef struct _MonoObject MonoObject;
