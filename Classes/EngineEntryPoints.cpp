@@ -13,6 +13,7 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Mono/MonoScriptingHost.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -42,8 +43,9 @@ const char* RunPlayerStartupStages(const std::string& bundlePath, const std::str
 {
     const std::string dataPath = dataFolder.empty() ? AppendPathName(bundlePath, "Data") : dataFolder;
     InstallScreenManagerHooks();
-    // The scripting runtime ("mono intialization failed") starts here, with the data folder's "Managed" folder as
-    // its one search path, once the engine hosts it.
+    // The scripting runtime starts before the engine, with the data folder's "Managed" folder as its one search path.
+    if (!StartScriptingForPlayer(dataPath))
+        return "mono intialization failed";
     if (!PlayerInitEngineNoGraphics(dataPath, bundlePath))
         return "engine intialization failed";
     // The screen manager's orientation set-up from the player settings joins here with the screen manager.

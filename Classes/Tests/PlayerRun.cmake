@@ -88,6 +88,7 @@ function(copy_data_folder folder)
   foreach(file mainData level0 sharedassets0.assets sharedassets1.assets)
     file(COPY_FILE ${APP}/Data/${file} ${folder}/${file})
   endforeach()
+  file(COPY ${APP}/Data/Managed DESTINATION ${folder})
 endfunction()
 
 # A copy of the built data folder whose "mainData" is built from the given description.
@@ -110,6 +111,12 @@ function(truncate_file path size)
 endfunction()
 
 set(ENGINE_VERSION_LINE "Initialize engine version: 4.3.4f1 (e444f76e01cd)")
+set(MANAGED "${APP}/Data/Managed")
+set(RUNTIME_LINES "Mono path[0] = '${MANAGED}'" "Mono config path = '${MANAGED}'" "Begin MonoManager ReloadAssembly"
+  "Loading ${MANAGED}/CorvaneEngine.dll into Corvane Child Domain"
+  "Loading ${MANAGED}/Assembly-CSharp-firstpass.dll into Corvane Child Domain"
+  "Loading ${MANAGED}/Assembly-CSharp.dll into Corvane Child Domain"
+  "- Completed reload, in ")
 set(TITLE_LOADED "Player: loaded level 0 \"Title\" (mainData)")
 set(ARENA_LOADED "Player: loaded level 1 \"Arena\" (level0)")
 
@@ -117,6 +124,9 @@ if(CASE STREQUAL "SampleRun")
   # What scripts/run-player does, on the virtual clock.
   run_player(sample -virtual-clock -events ${APP}/DefaultEvents.txt)
   expect_status(sample 0)
+  expect_in_order(sample ${RUNTIME_LINES} "${TITLE_LOADED}")
+  # Index 1 (the editor's assembly) is never loaded in the player.
+  expect_absent(sample "CorvaneEditor.dll")
   expect_in_order(sample
     "${ENGINE_VERSION_LINE}" "${TITLE_LOADED}"
     "Player: tick 15: pause" "-> applicationWillResignActive()"
@@ -128,6 +138,31 @@ if(CASE STREQUAL "SampleRun")
   expect_count(sample "UnloadTime: " 2)
   expect_count(sample "${ENGINE_VERSION_LINE}" 1)
   expect_absent(sample "error")
+
+elseif(CASE STREQUAL "BrokenEngineAssembly")
+  # An engine assembly that is no image: both messages, no reload completed, and the player still runs its levels.
+  copy_data_folder(${WORK}/Data)
+  file(WRITE ${WORK}/Data/Managed/CorvaneEngine.dll "not an assembly")
+  file(WRITE ${WORK}/quit.txt "3 quit\n")
+  run_player(broken -virtual-clock -data-folder ${WORK}/Data -events ${WORK}/quit.txt)
+  expect_status(broken 0)
+  expect_in_order(broken "Begin MonoManager ReloadAssembly" "Failed loading assembly Managed/CorvaneEngine.dll"
+    "Loading script assembly \"Managed/CorvaneEngine.dll\" failed!" "${TITLE_LOADED}" "Player: quitting after")
+  expect_absent(broken "- Completed reload")
+  expect_absent(broken "Assembly-CSharp.dll into")
+
+elseif(CASE STREQUAL "AssemblyOutsideManaged")
+  # "mainData" names an assembly outside "Managed": refused with its name, never opened; the others load.
+  file(READ ${SAMPLES}/mainData.json description)
+  string(REPLACE "\"Assembly-CSharp.dll\"]" "\"../level0\", \"Assembly-CSharp.dll\"]" description "${description}")
+  data_folder_with_main_data(${WORK}/Data "${description}")
+  file(WRITE ${WORK}/quit.txt "3 quit\n")
+  run_player(outside -virtual-clock -data-folder ${WORK}/Data -events ${WORK}/quit.txt)
+  expect_status(outside 0)
+  expect_in_order(outside "Assembly name \"../level0\" is not a plain file name inside Managed; not loaded"
+    "Begin MonoManager ReloadAssembly"
+    "Assembly-CSharp.dll into Corvane Child Domain" "- Completed reload, in ")
+  expect_absent(outside "level0 into")
 
 elseif(CASE STREQUAL "PauseSkipsFrames")
   # Two start-up frames, ticks 1-4, no frames for the paused ticks 5-14, ticks 15-20 (the quit's frame included).

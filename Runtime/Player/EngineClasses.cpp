@@ -6,6 +6,7 @@
 #include "Runtime/GameObjects/GameObjectClasses.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Loading/LoadingClasses.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Resources/ResourceClasses.h"
 #include "Runtime/Settings/SettingsClasses.h"
@@ -15,7 +16,8 @@ void RegisterEngineClasses()
 {
     // Areas in the order their first class appears in the engine's registration list: scene graph (GameObject),
     // managers (LevelGameManager), behaviours (Behaviour), loading (PreloadData), time, input, rendering
-    // (GraphicsSettings), settings (QualitySettings), resources (ResourceManager). The registry runs the callbacks
+    // (GraphicsSettings), settings (QualitySettings), resources (ResourceManager),
+    // scripting (MonoManager). The registry runs the callbacks
     // in class-ID order whatever this order is.
     RegisterGameObjectClasses();
     RegisterGameManagerClasses();
@@ -26,4 +28,5 @@ void RegisterEngineClasses()
     RegisterRenderingClasses();
     RegisterSettingsClasses();
     RegisterResourceClasses();
+    RegisterMonoClasses();
 }

@@ -71,7 +71,8 @@ TEST_F(PlayerStartup, BuiltGameStartsAndShowsLevelZero)
     EXPECT_NE(nullptr, GetBuildSettingsPtr());
     EXPECT_EQ(3, GetLevelCount());
     EXPECT_NE(nullptr, GetJobScheduler());
-    EXPECT_EQ(nullptr, GetManagerPtrFromContext(ManagerContext::kMonoManager));
+    // The scripting manager is read from the file; without a running runtime it loads nothing.
+    EXPECT_NE(nullptr, GetManagerPtrFromContext(ManagerContext::kMonoManager));
     EXPECT_FALSE(IsLoadingLevel());
 
     const uint32_t framesBefore = GetPlayerFrameCount();

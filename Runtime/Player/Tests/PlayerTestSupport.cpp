@@ -286,7 +286,8 @@ const char* const kGlobalManagers = R"(
     {"class": "TimeManager"},
     {"class": "DelayedCallManager"},
     {"class": "TagManager"},
-    {"class": "ResourceManager"},)";
+    {"class": "ResourceManager"},
+    {"class": "MonoManager"},)";
 
 // The Title scene: "Hero" refers to "Sword", "Sword" to the shared asset "Banner"; "Camp" has a child "Tent".
 const char* const kTitleScene = R"(
