@@ -52,7 +52,9 @@ TEST_F(MonoManagerLoading, AvailableMaskTakesTheEngineAssemblyAndExistingPlainSc
         EXPECT_EQ(c.refused, ConsoleCapture::Contains("is not a plain file name inside Managed; not loaded"))
             << ::testing::PrintToString(c.names);
         if (!c.refused)
+        {
             EXPECT_EQ(0u, ConsoleCapture::Size()) << ConsoleCapture::Joined();
+        }
         DestroySingleObject(manager);
     }
 }

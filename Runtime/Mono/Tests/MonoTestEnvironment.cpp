@@ -22,7 +22,6 @@ namespace
 std::string g_DataFolder;
 int g_GuardDestructors = 0;
 std::mutex g_RaiseLock;
-bool g_LockFreeAfterRaise = false;
 
 struct RaiseGuard
 {
