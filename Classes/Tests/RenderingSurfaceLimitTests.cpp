@@ -162,3 +162,159 @@ TEST_F(MainDisplaySurface, TextureCacheTargetIsDrawnIntoAndPresented)
     EXPECT_EQ(0u, surface->targetFB);
     EXPECT_FALSE(ConsoleCapture::Contains("OpenGLES error")) << ConsoleCapture::Joined();
 }
+
+namespace
+{
+// What the hooks of the screen notices do again from inside a notice.
+Screen* g_ScreenToDisconnect = nullptr;
+Screen* g_ScreenConnectedByHook = nullptr;
+int g_ListUpdates = 0;
+int g_CameraReleases = 0;
+
+void DisconnectAgainOnListUpdate()
+{
+    ++g_ListUpdates;
+    if (g_ScreenToDisconnect != nullptr)
+        DisconnectScreen(g_ScreenToDisconnect);
+}
+
+void ConnectAnotherOnCameraRelease(RenderSurfaceHandle colour, RenderSurfaceHandle depth)
+{
+    (void)colour;
+    (void)depth;
+    ++g_CameraReleases;
+    if (g_ScreenConnectedByHook == nullptr)
+        g_ScreenConnectedByHook = ConnectScreen(24, 24);
+}
+
+void DisconnectAgainOnCameraRelease(RenderSurfaceHandle colour, RenderSurfaceHandle depth)
+{
+    (void)colour;
+    (void)depth;
+    ++g_CameraReleases;
+    if (g_ScreenToDisconnect != nullptr)
+        DisconnectScreen(g_ScreenToDisconnect);
+}
+
+void CountListUpdate()
+{
+    ++g_ListUpdates;
+}
+
+class ScreenNoticeHooks : public MainDisplaySurface
+{
+  protected:
+    void SetUp() override
+    {
+        MainDisplaySurface::SetUp();
+        g_ScreenToDisconnect = g_ScreenConnectedByHook = nullptr;
+        g_ListUpdates = g_CameraReleases = 0;
+    }
+    void TearDown() override
+    {
+        SetDisplayManagerHooks(DisplayManagerHooks());
+        MainDisplaySurface::TearDown();
+    }
+    // A second screen with its surface made (as a script's first query does).
+    Screen* ConnectWithSurface(int width, int height)
+    {
+        Screen* screen = ConnectScreen(width, height);
+        int w = 0, h = 0;
+        EXPECT_TRUE(GetDisplayExtents(screen, w, h));
+        return screen;
+    }
+};
+} // namespace
+
+TEST_F(ScreenNoticeHooks, DisplayListHookDisconnectingTheSameScreenAgainIsRefusedOnce)
+{
+    Screen* second = ConnectWithSurface(40, 30);
+    DisplayManagerHooks hooks;
+    hooks.updateDisplayListForScripts = &DisconnectAgainOnListUpdate;
+    SetDisplayManagerHooks(hooks);
+    g_ScreenToDisconnect = second;
+    EXPECT_TRUE(DisconnectScreen(second));
+    EXPECT_EQ(1, g_ListUpdates);
+    EXPECT_EQ(1, DisplayManager::Instance()->DisplayCount());
+    EXPECT_EQ(1u, GetScreens().size());
+}
+
+TEST_F(ScreenNoticeHooks, CameraHookConnectingAnotherScreenKeepsTheDisplayList)
+{
+    Screen* second = ConnectWithSurface(40, 30);
+    DisplayManagerHooks hooks;
+    hooks.updateDisplayListForScripts = &CountListUpdate;
+    hooks.releaseCameraTargetsOfSurface = &ConnectAnotherOnCameraRelease;
+    SetDisplayManagerHooks(hooks);
+    EXPECT_TRUE(DisconnectScreen(second));
+    EXPECT_EQ(1, g_CameraReleases);
+    ASSERT_NE(nullptr, g_ScreenConnectedByHook);
+    DisplayManager* manager = DisplayManager::Instance();
+    EXPECT_EQ(2, manager->DisplayCount());
+    EXPECT_TRUE(IsDisplayAvailable(g_ScreenConnectedByHook));
+    EXPECT_FALSE(IsDisplayAvailable(second));
+    EXPECT_EQ(manager->Display(GetMainScreen()), manager->MainDisplay());
+    EXPECT_TRUE(DisconnectScreen(g_ScreenConnectedByHook));
+    EXPECT_EQ(1, manager->DisplayCount());
+}
+
+TEST_F(ScreenNoticeHooks, CameraHookDisconnectingTheSameScreenAgainReleasesOnce)
+{
+    Screen* second = ConnectWithSurface(40, 30);
+    DisplayManagerHooks hooks;
+    hooks.updateDisplayListForScripts = &CountListUpdate;
+    hooks.releaseCameraTargetsOfSurface = &DisconnectAgainOnCameraRelease;
+    SetDisplayManagerHooks(hooks);
+    g_ScreenToDisconnect = second;
+    EXPECT_TRUE(DisconnectScreen(second));
+    EXPECT_EQ(1, g_CameraReleases);
+    EXPECT_EQ(1, g_ListUpdates);
+    EXPECT_EQ(1, DisplayManager::Instance()->DisplayCount());
+}
+
+TEST_F(ScreenNoticeHooks, DisplayListHookAskingForAResolutionAppliesAfterThePresent)
+{
+    Screen* second = ConnectWithSurface(40, 30);
+    struct Ask
+    {
+        static void OnUpdate()
+        {
+            ++g_ListUpdates;
+            for (Screen* screen : GetScreens())
+                if (!screen->isMain)
+                    SetDisplayRenderingResolution(screen, 10, 10);
+        }
+    };
+    DisplayManagerHooks hooks;
+    hooks.updateDisplayListForScripts = &Ask::OnUpdate;
+    SetDisplayManagerHooks(hooks);
+    Screen* third = ConnectScreen(20, 20);
+    ASSERT_NE(nullptr, third);
+    EXPECT_EQ(3, DisplayManager::Instance()->DisplayCount());
+    PresentOtherDisplays();
+    DisplayManager* manager = DisplayManager::Instance();
+    EXPECT_EQ(10u, manager->Display(second)->surface.targetW);
+    EXPECT_EQ(10u, manager->Display(third)->surface.targetW);
+    EXPECT_EQ(surface->context, GLContext::GetCurrent());
+    EXPECT_EQ(GetDefaultFramebufferGLName(), surface->systemFB);
+}
+
+TEST_F(ScreenNoticeHooks, ScreenDisconnectedByItsOwnConnectNoticeIsNotHandedBack)
+{
+    struct DisconnectNewest
+    {
+        static void OnUpdate()
+        {
+            ++g_ListUpdates;
+            if (GetScreens().size() > 1)
+                DisconnectScreen(GetScreens().back());
+        }
+    };
+    DisplayManagerHooks hooks;
+    hooks.updateDisplayListForScripts = &DisconnectNewest::OnUpdate;
+    SetDisplayManagerHooks(hooks);
+    EXPECT_EQ(nullptr, ConnectScreen(40, 30));
+    EXPECT_EQ(2, g_ListUpdates);
+    EXPECT_EQ(1, DisplayManager::Instance()->DisplayCount());
+    EXPECT_EQ(1u, GetScreens().size());
+}
