@@ -81,6 +81,32 @@ TEST_F(MainDisplaySurface, HundredRebuildsLeaveNoGLNameBehind)
     EXPECT_TRUE(surface->framebufferComplete);
 }
 
+TEST_F(MainDisplaySurface, HundredSecondScreensLeaveNoSharedGLNameBehind)
+{
+    const LiveNames before = CountLiveNames();
+    for (int i = 0; i < 100; ++i)
+    {
+        Screen* second = ConnectScreen(20 + i % 3, 10);
+        ASSERT_NE(nullptr, second);
+        int width = 0, height = 0;
+        ASSERT_TRUE(GetDisplayExtents(second, width, height));
+        // Every other one renders smaller, so that its blit program is made too.
+        if (i % 2 == 0)
+            SetDisplayRenderingResolution(second, 5, 5);
+        PresentOtherDisplays();
+        PresentOtherDisplays();
+        ASSERT_TRUE(DisconnectScreen(second));
+    }
+    ASSERT_EQ(surface->context, GLContext::GetCurrent());
+    // Textures, renderbuffers and programs live in the group the second contexts share with the main one.
+    const LiveNames after = CountLiveNames();
+    EXPECT_EQ(before.textures, after.textures);
+    EXPECT_EQ(before.renderbuffers, after.renderbuffers);
+    EXPECT_EQ(before.programs, after.programs);
+    // The main display's colour and depth surfaces are all that stay registered.
+    EXPECT_EQ(2, GetGfxDevice().GetNativeSurfaceCount());
+}
+
 TEST_F(MainDisplaySurface, OnePixelAndLargerThanTheScreenRenderingSizesPresentScaled)
 {
     const struct
