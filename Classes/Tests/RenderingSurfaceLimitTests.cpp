@@ -344,3 +344,36 @@ TEST_F(ScreenNoticeHooks, ScreenDisconnectedByItsOwnConnectNoticeIsNotHandedBack
     EXPECT_EQ(1, DisplayManager::Instance()->DisplayCount());
     EXPECT_EQ(1u, GetScreens().size());
 }
+
+TEST_F(MainDisplaySurface, ResolutionAskedForDuringThePresentAppliesAfterIt)
+{
+    static int captures;
+    struct Hooks
+    {
+        static bool Requested() { return true; }
+        static void Capture()
+        {
+            ++captures;
+            SetDisplayRenderingResolution(GetMainScreen(), 48, 32);
+        }
+    };
+    captures = 0;
+    ScreenshotHooks hooks;
+    hooks.isScreenshotRequested = &Hooks::Requested;
+    hooks.capturePendingScreenshot = &Hooks::Capture;
+    SetScreenshotHooks(hooks);
+    ASSERT_TRUE(screen->SetResolutionImmediate(24, 16, true, 60));
+    RecreateGLESSurfaceIfNeeded();
+    ConsoleCapture capture;
+    ClearAndPresent(1.0f, 0.0f, 0.0f);
+    SetScreenshotHooks(ScreenshotHooks());
+    EXPECT_EQ(1, captures);
+    EXPECT_TRUE(ConsoleCapture::Contains("Requesting Resolution: 48x32"));
+    ExpectPixel(FramePixel(kScreenW - 1, kScreenH - 1), 255, 0, 0, "the frame presented around the request");
+    EXPECT_EQ(24u, surface->targetW);
+    screen->ApplyRequestedResolution();
+    RecreateGLESSurfaceIfNeeded();
+    EXPECT_EQ(48u, surface->targetW);
+    EXPECT_EQ(32u, surface->targetH);
+    EXPECT_FALSE(ConsoleCapture::Contains("OpenGLES error")) << ConsoleCapture::Joined();
+}
