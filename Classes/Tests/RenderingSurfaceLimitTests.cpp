@@ -377,3 +377,28 @@ TEST_F(MainDisplaySurface, ResolutionAskedForDuringThePresentAppliesAfterIt)
     EXPECT_EQ(32u, surface->targetH);
     EXPECT_FALSE(ConsoleCapture::Contains("OpenGLES error")) << ConsoleCapture::Joined();
 }
+
+TEST_F(ScreenNoticeHooks, ScreenAboveTheRenderbufferLimitIsNeverPresentedWhateverItsRenderingSize)
+{
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+    ConsoleCapture capture;
+    Screen* second = ConnectWithSurface(largest + 1, 4);
+    DisplayConnection* connection = DisplayManager::Instance()->Display(second);
+    ASSERT_NE(nullptr, connection);
+    EXPECT_FALSE(connection->surface.systemFramebufferComplete);
+    PresentOtherDisplays();
+    // A rendering size the GL can have makes a sound target, but the screen's own framebuffer stays unusable: the
+    // frames are still not presented, and nothing is drawn into that framebuffer.
+    SetDisplayRenderingResolution(second, 4, 4);
+    PresentOtherDisplays();
+    EXPECT_NE(0u, connection->surface.targetFB);
+    EXPECT_FALSE(connection->surface.systemFramebufferComplete);
+    capture.Clear();
+    PresentOtherDisplays();
+    PresentOtherDisplays();
+    EXPECT_EQ(0, connection->view->GetPresentCount());
+    EXPECT_EQ(0u, ConsoleCapture::Size()) << ConsoleCapture::Joined();
+    EXPECT_EQ(surface->context, GLContext::GetCurrent());
+    EXPECT_TRUE(DisconnectScreen(second));
+}
