@@ -241,6 +241,13 @@ class ScreenNoticeHooks : public MainDisplaySurface
         SetDisplayManagerHooks(DisplayManagerHooks());
         MainDisplaySurface::TearDown();
     }
+    static void InstallHooks(void (*listUpdate)(), void (*cameraRelease)(RenderSurfaceHandle, RenderSurfaceHandle))
+    {
+        DisplayManagerHooks hooks;
+        hooks.updateDisplayListForScripts = listUpdate;
+        hooks.releaseCameraTargetsOfSurface = cameraRelease;
+        SetDisplayManagerHooks(hooks);
+    }
     // A second screen with its surface made (as a script's first query does).
     Screen* ConnectWithSurface(int width, int height)
     {
@@ -255,9 +262,7 @@ class ScreenNoticeHooks : public MainDisplaySurface
 TEST_F(ScreenNoticeHooks, DisplayListHookDisconnectingTheSameScreenAgainIsRefusedOnce)
 {
     Screen* second = ConnectWithSurface(40, 30);
-    DisplayManagerHooks hooks;
-    hooks.updateDisplayListForScripts = &DisconnectAgainOnListUpdate;
-    SetDisplayManagerHooks(hooks);
+    InstallHooks(&DisconnectAgainOnListUpdate, nullptr);
     g_ScreenToDisconnect = second;
     EXPECT_TRUE(DisconnectScreen(second));
     EXPECT_EQ(1, g_ListUpdates);
@@ -268,10 +273,7 @@ TEST_F(ScreenNoticeHooks, DisplayListHookDisconnectingTheSameScreenAgainIsRefuse
 TEST_F(ScreenNoticeHooks, CameraHookConnectingAnotherScreenKeepsTheDisplayList)
 {
     Screen* second = ConnectWithSurface(40, 30);
-    DisplayManagerHooks hooks;
-    hooks.updateDisplayListForScripts = &CountListUpdate;
-    hooks.releaseCameraTargetsOfSurface = &ConnectAnotherOnCameraRelease;
-    SetDisplayManagerHooks(hooks);
+    InstallHooks(&CountListUpdate, &ConnectAnotherOnCameraRelease);
     EXPECT_TRUE(DisconnectScreen(second));
     EXPECT_EQ(1, g_CameraReleases);
     ASSERT_NE(nullptr, g_ScreenConnectedByHook);
@@ -287,10 +289,7 @@ TEST_F(ScreenNoticeHooks, CameraHookConnectingAnotherScreenKeepsTheDisplayList)
 TEST_F(ScreenNoticeHooks, CameraHookDisconnectingTheSameScreenAgainReleasesOnce)
 {
     Screen* second = ConnectWithSurface(40, 30);
-    DisplayManagerHooks hooks;
-    hooks.updateDisplayListForScripts = &CountListUpdate;
-    hooks.releaseCameraTargetsOfSurface = &DisconnectAgainOnCameraRelease;
-    SetDisplayManagerHooks(hooks);
+    InstallHooks(&CountListUpdate, &DisconnectAgainOnCameraRelease);
     g_ScreenToDisconnect = second;
     EXPECT_TRUE(DisconnectScreen(second));
     EXPECT_EQ(1, g_CameraReleases);
@@ -311,9 +310,7 @@ TEST_F(ScreenNoticeHooks, DisplayListHookAskingForAResolutionAppliesAfterThePres
                     SetDisplayRenderingResolution(screen, 10, 10);
         }
     };
-    DisplayManagerHooks hooks;
-    hooks.updateDisplayListForScripts = &Ask::OnUpdate;
-    SetDisplayManagerHooks(hooks);
+    InstallHooks(&Ask::OnUpdate, nullptr);
     Screen* third = ConnectScreen(20, 20);
     ASSERT_NE(nullptr, third);
     EXPECT_EQ(3, DisplayManager::Instance()->DisplayCount());
@@ -336,9 +333,7 @@ TEST_F(ScreenNoticeHooks, ScreenDisconnectedByItsOwnConnectNoticeIsNotHandedBack
                 DisconnectScreen(GetScreens().back());
         }
     };
-    DisplayManagerHooks hooks;
-    hooks.updateDisplayListForScripts = &DisconnectNewest::OnUpdate;
-    SetDisplayManagerHooks(hooks);
+    InstallHooks(&DisconnectNewest::OnUpdate, nullptr);
     EXPECT_EQ(nullptr, ConnectScreen(40, 30));
     EXPECT_EQ(2, g_ListUpdates);
     EXPECT_EQ(1, DisplayManager::Instance()->DisplayCount());

@@ -14,19 +14,28 @@
 #include "Runtime/Rendering/ScreenManager.h"
 #include "Runtime/iPhone/ScreenManagerIPhone.h"
 
-TEST(WindowDisplay, PresentShowsTheClearColourInTheWindow)
+namespace
+{
+// The main display in a window of that size, with the null device and the phone's screen manager, set up.
+void StartWindowDisplay(int width, int height)
 {
     ASSERT_NE(nullptr, getenv("DISPLAY")) << "run under xvfb-run";
     DisplayBackendSettings settings;
     settings.kind = kDisplayBackendWindow;
-    settings.screenWidth = 80;
-    settings.screenHeight = 48;
+    settings.screenWidth = width;
+    settings.screenHeight = height;
     std::string error;
     ASSERT_TRUE(StartMainDisplay(settings, error)) << error;
     CreateNullGfxDevice();
     ScreenManagerIPhone::Create();
-    static_cast<ScreenManagerIPhone*>(GetScreenManagerPtr())->SetInitialSize(80, 48);
+    static_cast<ScreenManagerIPhone*>(GetScreenManagerPtr())->SetInitialSize(width, height);
     InitRenderingSurface();
+}
+} // namespace
+
+TEST(WindowDisplay, PresentShowsTheClearColourInTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWindowDisplay(80, 48));
     CorvaneRenderingSurface* surface = GetMainDisplaySurface();
     ASSERT_NE(nullptr, surface);
     // The window's drawable is framebuffer 0 of its context.
@@ -74,17 +83,7 @@ TEST(WindowDisplay, NoXServerIsAClearRefusal)
 
 TEST(WindowDisplay, LowerRenderingSizeIsScaledIntoTheWindowAndASecondScreenPresentsHeadless)
 {
-    ASSERT_NE(nullptr, getenv("DISPLAY")) << "run under xvfb-run";
-    DisplayBackendSettings settings;
-    settings.kind = kDisplayBackendWindow;
-    settings.screenWidth = 64;
-    settings.screenHeight = 40;
-    std::string error;
-    ASSERT_TRUE(StartMainDisplay(settings, error)) << error;
-    CreateNullGfxDevice();
-    ScreenManagerIPhone::Create();
-    static_cast<ScreenManagerIPhone*>(GetScreenManagerPtr())->SetInitialSize(64, 40);
-    InitRenderingSurface();
+    ASSERT_NO_FATAL_FAILURE(StartWindowDisplay(64, 40));
     CorvaneRenderingSurface* surface = GetMainDisplaySurface();
     ASSERT_NE(nullptr, surface);
     for (int size : {1, 17, 200})
