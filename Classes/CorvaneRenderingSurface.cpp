@@ -289,7 +289,24 @@ void CheckFramebufferAfterRebuild(CorvaneRenderingSurface& surface)
     if (status == GL_FRAMEBUFFER_COMPLETE)
     {
         surface.framebufferComplete = true;
-        surface.systemFramebufferComplete = true;
+        // A sound target says nothing of the system framebuffer it is drawn into at present (a layer above the
+        // renderbuffer limit has none that works).
+        if (surface.targetFB != 0 || surface.msaaFB != 0)
+        {
+            GLES_CHK(glBindFramebuffer(GL_FRAMEBUFFER, surface.systemFB));
+            const GLenum systemStatus = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+            CheckGLESError(__FILE__, __LINE__);
+            if (systemStatus != GL_FRAMEBUFFER_COMPLETE && surface.systemFramebufferComplete)
+                ErrorString(FormatString("Rendering surface: the system framebuffer is incomplete (status 0x%04X); "
+                                         "frames are not presented",
+                                         unsigned(systemStatus)));
+            surface.systemFramebufferComplete = systemStatus == GL_FRAMEBUFFER_COMPLETE;
+            BindDefaultFramebuffer(surface);
+        }
+        else
+        {
+            surface.systemFramebufferComplete = true;
+        }
         return;
     }
     if (surface.framebufferComplete)
@@ -537,7 +554,7 @@ void PresentSurface(CorvaneRenderingSurface& surface, GLContext* mainContext)
     }
     // Framebuffer objects are not shared between EGL contexts: the blit into this surface's system framebuffer
     // runs in the surface's own context (the same as the main one for the main display).
-    if (surface.targetColorRT != 0)
+    if (surface.targetColorRT != 0 && surface.systemFramebufferComplete)
     {
         GLES_CHK(glBindFramebuffer(GL_FRAMEBUFFER, surface.systemFB));
         SetDefaultFramebufferGLName(surface.systemFB);

@@ -212,13 +212,15 @@ void DisplayManager::ScreenDidDisconnect(Screen* screen)
     {
         if (it->first != screen)
             continue;
+        // Out of the list before the camera hook runs: a hook that connects or disconnects screens changes the
+        // list under this loop, and a second disconnect of this screen must not find it again.
         DisplayConnection* connection = it->second;
-        if (connection->surface.hasSystemBuffers && g_Hooks.releaseCameraTargetsOfSurface != nullptr)
-            g_Hooks.releaseCameraTargetsOfSurface(connection->surface.corvaneColorBuffer,
-                                                  connection->surface.corvaneDepthBuffer);
         m_Connections.erase(it);
         if (connection == m_MainDisplay)
             m_MainDisplay = nullptr;
+        if (connection->surface.hasSystemBuffers && g_Hooks.releaseCameraTargetsOfSurface != nullptr)
+            g_Hooks.releaseCameraTargetsOfSurface(connection->surface.corvaneColorBuffer,
+                                                  connection->surface.corvaneDepthBuffer);
         delete connection;
         break;
     }

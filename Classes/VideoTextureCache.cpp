@@ -31,12 +31,21 @@ void Upload(VideoCacheTexture& texture, bool allocate)
     GLES_CHK(glBindTexture(GL_TEXTURE_2D, texture.glName));
     const GLenum stored = StoredFormat(GL_RGBA, texture.format);
     const GLenum format = stored == GL_BGRA_EXT ? GL_BGRA_EXT : GL_RGBA;
+    const uint8_t* pixels = texture.image->pixels.data();
+    // A texture over part of the buffer: GLES 2 has no unpack row length, so its rows go one at a time.
+    const bool wholeRows = texture.width == texture.image->width;
     if (allocate)
         GLES_CHK(glTexImage2D(GL_TEXTURE_2D, 0, stored, texture.width, texture.height, 0, format, texture.type,
-                              texture.image->pixels.data()));
-    else
-        GLES_CHK(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.width, texture.height, format, texture.type,
-                                 texture.image->pixels.data()));
+                              wholeRows ? pixels : nullptr));
+    if (wholeRows && !allocate)
+        GLES_CHK(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.width, texture.height, format, texture.type, pixels));
+    if (!wholeRows)
+    {
+        const size_t stride = size_t(texture.image->width) * 4;
+        for (int y = 0; y < texture.height; ++y)
+            GLES_CHK(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, texture.width, 1, format, texture.type,
+                                     pixels + size_t(y) * stride));
+    }
     GLES_CHK(glBindTexture(GL_TEXTURE_2D, GLuint(previous)));
 }
 // Every live cache, so that a texture released on its own leaves its cache's list.

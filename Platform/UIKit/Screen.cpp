@@ -64,6 +64,9 @@ Screen* ConnectScreen(int width, int height)
     g_Screens.push_back(screen);
     if (g_DidConnect != nullptr)
         g_DidConnect(screen);
+    // An observer may have disconnected it again, which deleted it.
+    if (std::find(g_Screens.begin(), g_Screens.end(), screen) == g_Screens.end())
+        return nullptr;
     return screen;
 }
 
@@ -72,9 +75,11 @@ bool DisconnectScreen(Screen* screen)
     auto found = std::find(g_Screens.begin(), g_Screens.end(), screen);
     if (found == g_Screens.end() || screen->isMain)
         return false;
+    // Out of the list before the notice: an observer that disconnects it again is refused instead of deleting it
+    // twice, and the list it reads no longer has it.
+    g_Screens.erase(found);
     if (g_DidDisconnect != nullptr)
         g_DidDisconnect(screen);
-    g_Screens.erase(std::find(g_Screens.begin(), g_Screens.end(), screen));
     delete screen;
     return true;
 }
