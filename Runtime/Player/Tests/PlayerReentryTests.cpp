@@ -19,18 +19,7 @@
 
 namespace
 {
-class PlayerReentryTest : public PlayerTest
-{
-  protected:
-    void StartGame()
-    {
-        ASSERT_TRUE(StartPlayer()) << ConsoleCapture::Joined();
-        RunStartUpFrames();
-        RecordLoadedLevels();
-        TakePlayerLog();
-        ConsoleCapture::Clear();
-    }
-};
+typedef PlayerTest PlayerReentryTest;
 } // namespace
 
 TEST_F(PlayerReentryTest, LevelLoadedReceiverLoadsAnotherLevel)
