@@ -15,8 +15,13 @@ TEST(FrameRateRules, TheRateTheDisplayLinkIsMadeWith)
         int interval;
     };
     const Case cases[] = {
-        {-1, 30, 2}, {0, 30, 2},  {-500, 30, 2}, {1, 1, 60},  {7, 7, 8},   {25, 25, 2},
-        {30, 30, 2}, {31, 31, 1}, {45, 45, 1},   {60, 60, 1}, {61, 60, 1}, {1000, 60, 1},
+        {-1, 30, 2},         {0, 30, 2},
+        {-500, 30, 2},       {1, 1, 60},
+        {7, 7, 8},           {25, 25, 2},
+        {30, 30, 2},         {31, 31, 1},
+        {45, 45, 1},         {60, 60, 1},
+        {61, 60, 1},         {1000, 60, 1},
+        {2147483647, 60, 1}, {-2147483647 - 1, 30, 2},
     };
     for (const Case& c : cases)
     {
@@ -34,7 +39,8 @@ TEST(FrameRateRules, ARateAScriptSetsLater)
     };
     // 0 and -1 set by a script mean as fast as the display goes, unlike at the display link's making.
     const Case cases[] = {
-        {-1, 1}, {0, 1}, {1, 60}, {20, 3}, {25, 2}, {29, 2}, {30, 2}, {45, 1}, {60, 1}, {61, 1}, {120, 1}, {1000, 1},
+        {-1, 1}, {0, 1},  {1, 60}, {20, 3},  {25, 2},   {29, 2},         {30, 2},
+        {45, 1}, {60, 1}, {61, 1}, {120, 1}, {1000, 1}, {2147483647, 1}, {-2147483647 - 1, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.interval, GetDisplayLinkIntervalForFrameRate(c.rate)) << c.rate;

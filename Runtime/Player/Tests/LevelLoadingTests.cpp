@@ -37,16 +37,6 @@ const char* const kNotInBuild = "couldn't be loaded because it has not been adde
 class LevelLoadingTest : public PlayerTest
 {
   protected:
-    // Starts the standard game and runs past the start-up frames.
-    void StartGame()
-    {
-        ASSERT_TRUE(StartPlayer()) << ConsoleCapture::Joined();
-        RunStartUpFrames();
-        RecordLoadedLevels();
-        TakePlayerLog();
-        ConsoleCapture::Clear();
-    }
-
     // What a script's Application.LoadLevel does, then the frame that integrates it.
     void LoadLevel(const std::string& name, int index, bool additive = false)
     {

@@ -515,6 +515,15 @@ bool PlayerTest::Frame(double seconds)
     return PlayerLoop();
 }
 
+void PlayerTest::StartGame()
+{
+    ASSERT_TRUE(StartPlayer()) << ConsoleCapture::Joined();
+    RunStartUpFrames();
+    RecordLoadedLevels();
+    TakePlayerLog();
+    ConsoleCapture::Clear();
+}
+
 void PlayerTest::RunStartUpFrames()
 {
     Frame(0.0);

@@ -183,6 +183,9 @@ class PlayerTest : public ::testing::Test
     bool StartPlayer();
     // One frame after the clock moved on by `seconds`.
     bool Frame(double seconds);
+    // Starts the game, runs past the start-up frames and starts recording loaded levels; the log and the console
+    // are emptied. Fails the test when the start fails.
+    void StartGame();
     // The frames after the start that follow the clock (the first after a reset does not advance, the second
     // advances 0.02 s).
     void RunStartUpFrames();
