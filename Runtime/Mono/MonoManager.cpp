@@ -18,7 +18,8 @@
 #include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/GameManagers/ManagerContext.h"
 #include "Runtime/Loading/PreloadManager.h"
-#include "Runtime/Mono/ScriptingCalls.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingMethod.h"
 #include "Runtime/Mono/ScriptingObjectLayout.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
@@ -166,7 +167,7 @@ bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
         }
     }
     if (loadedEngineAssembly && GetAssemblyImage(kEngineAssembly) != nullptr)
-        CallStaticMethodByName("UnhandledExceptionHandler", "RegisterUECatcher");
+        CallEngineStaticMethodByName("UnhandledExceptionHandler", "RegisterUECatcher");
     return failed;
 }
 
@@ -174,6 +175,7 @@ void MonoManager::UnloadAllImages()
 {
     std::fill(m_AssemblyImages.begin(), m_AssemblyImages.end(), nullptr);
     ResetScriptingObjectLayout();
+    ClearScriptingMethods();
 }
 
 int MonoManager::ReloadAssembly(ReloadAssemblyRecord& record)

@@ -72,6 +72,93 @@ namespace CorvaneHostTests
     }
 }
 
+namespace CorvaneHostTests
+{
+    // Receivers of the engine's invocations. Methods marked not to be inlined, and large ones, are called through
+    // their direct entry.
+    public class Receiver
+    {
+        public int ticks;
+        public string last = "";
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public void Tick()
+        {
+            ticks++;
+        }
+
+        // MoveNext of a coroutine: true for three calls, then false.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public bool Next()
+        {
+            ticks++;
+            return ticks <= 3;
+        }
+
+        public bool NextThrows()
+        {
+            throw new InvalidOperationException("thrown by MoveNext");
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public string Name()
+        {
+            return "receiver " + ticks;
+        }
+
+        public int Twice()
+        {
+            return ticks * 2;
+        }
+
+        // Small enough for the runtime to inline into a caller.
+        public void Fail()
+        {
+            throw new InvalidOperationException("thrown by an instance method");
+        }
+
+        // Too large to inline.
+        public void FailAfterWork()
+        {
+            ticks += 1;
+            last = "working " + ticks;
+            if (ticks > 0)
+                throw new InvalidOperationException("thrown after some work");
+            ticks -= 1;
+        }
+
+        public void Take(bool flag, int number, float value, string text)
+        {
+            last = flag + " " + number + " " + value.ToString(System.Globalization.CultureInfo.InvariantCulture) + " " +
+                   (text ?? "null");
+        }
+
+        public static string Describe(Receiver receiver)
+        {
+            return receiver == null ? "null" : receiver.GetType().Name;
+        }
+
+        public static string Both(Receiver receiver, IComparable comparable)
+        {
+            return Describe(receiver) + " " + comparable;
+        }
+
+        public static int Add(int a, int b)
+        {
+            return a + b;
+        }
+
+        public static void Count()
+        {
+            Calls.counter++;
+        }
+    }
+
+    public class DerivedReceiver : Receiver
+    {
+    }
+}
+
 namespace System
 {
     // A class of the core library's name, for the lookups that must answer the core library's class first.
