@@ -57,6 +57,69 @@ namespace CorvaneHostTests
             return "returned";
         }
 
+        public struct Vector3Test
+        {
+            public float x, y, z;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Scale(ref Vector3Test value, float factor);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string Shout(string text);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DoubleAll(int[] values);
+
+        // The three conventions at once: "x y z|text!|a b c".
+        public static string Conventions()
+        {
+            Vector3Test v = new Vector3Test { x = 1, y = 2, z = 3 };
+            Scale(ref v, 2.0f);
+            int[] values = { 1, 2, 3 };
+            DoubleAll(values);
+            return v.x + " " + v.y + " " + v.z + "|" + Shout("text") + "|" + Shout(null) + "|" + values[0] + " " +
+                   values[1] + " " + values[2];
+        }
+
+        // The name through the engine, or "Type:Message" of what it raised.
+        public static string NameOf(CorvaneEngine.Object o)
+        {
+            try
+            {
+                return o.name;
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + ":" + e.Message;
+            }
+        }
+
+        public static string Rename(CorvaneEngine.Object o, string name)
+        {
+            o.name = name;
+            return o.ToString();
+        }
+
+        // Calls an internal call no unit registers yet, uncaught.
+        public static void CallAwaiting()
+        {
+            CorvaneEngine.Object.DontDestroyOnLoad(null);
+        }
+
+        public static string CatchAwaiting()
+        {
+            try
+            {
+                CorvaneEngine.Object.DontDestroyOnLoad(null);
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName;
+            }
+            return "returned";
+        }
+
         public static string CallRaiseCorvane(string text)
         {
             try
