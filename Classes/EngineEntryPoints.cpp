@@ -13,7 +13,9 @@
 #include "Runtime/Core/Utilities/CommandLine.h"
 #include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Export/EngineBindings.h"
 #include "Runtime/Mono/MonoScriptingHost.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Player/LevelLoading.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -44,6 +46,7 @@ const char* RunPlayerStartupStages(const std::string& bundlePath, const std::str
     const std::string dataPath = dataFolder.empty() ? AppendPathName(bundlePath, "Data") : dataFolder;
     InstallScreenManagerHooks();
     // The scripting runtime starts before the engine, with the data folder's "Managed" folder as its one search path.
+    SetScriptingBindingsRegistrar(&RegisterEngineBindings);
     if (!StartScriptingForPlayer(dataPath))
         return "mono intialization failed";
     if (!PlayerInitEngineNoGraphics(dataPath, bundlePath))

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "Platform/Linux/SystemInfo.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Word.h"
@@ -18,14 +19,14 @@
 #include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/GameManagers/ManagerContext.h"
 #include "Runtime/Loading/PreloadManager.h"
-#include "Runtime/Mono/ScriptingCalls.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingMethod.h"
 #include "Runtime/Mono/ScriptingObjectLayout.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
-#include "Platform/Linux/SystemInfo.h"
 
 IMPLEMENT_CLASS(MonoManager)
 IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
@@ -42,16 +43,11 @@ void ReportRefusedAssemblyName(const std::string& name)
 }
 } // namespace
 
-MonoManager::MonoManager(MemoryLabel label, CreationMode mode) : GlobalGameManager(label, mode)
-{
-}
+MonoManager::MonoManager(MemoryLabel label, CreationMode mode) : GlobalGameManager(label, mode) {}
 
-MonoManager::~MonoManager()
-{
-}
+MonoManager::~MonoManager() {}
 
-template<class TransferFunction>
-void MonoManager::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void MonoManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);
@@ -137,8 +133,8 @@ bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
             if (ReadStringFromFile(&bytes, absolutePath))
             {
                 MonoImageOpenStatus status = MONO_IMAGE_OK;
-                MonoImage* image = mono_image_open_from_data_with_name(bytes.data(), uint32_t(bytes.size()), 1,
-                                                                       &status, 0, absolutePath.c_str());
+                MonoImage* image = mono_image_open_from_data_with_name(bytes.data(), uint32_t(bytes.size()), 1, &status,
+                                                                       0, absolutePath.c_str());
                 if (status != MONO_IMAGE_OK || image == nullptr)
                 {
                     PrintConsole("Failed loading assembly %s\n", path.c_str());
@@ -166,7 +162,7 @@ bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
         }
     }
     if (loadedEngineAssembly && GetAssemblyImage(kEngineAssembly) != nullptr)
-        CallStaticMethodByName("UnhandledExceptionHandler", "RegisterUECatcher");
+        CallEngineStaticMethodByName("UnhandledExceptionHandler", "RegisterUECatcher");
     return failed;
 }
 
@@ -174,6 +170,8 @@ void MonoManager::UnloadAllImages()
 {
     std::fill(m_AssemblyImages.begin(), m_AssemblyImages.end(), nullptr);
     ResetScriptingObjectLayout();
+    ClearScriptingMethods();
+    m_ClassIDToClass.clear();
 }
 
 int MonoManager::ReloadAssembly(ReloadAssemblyRecord& record)
@@ -218,6 +216,7 @@ int MonoManager::ReloadAssembly(ReloadAssemblyRecord& record)
 bool MonoManager::EndReloadAssembly(const ReloadAssemblyRecord& record, const AssemblyMask& mask)
 {
     const bool failed = LoadAssemblies(mask);
+    RebuildClassTables();
     if (Object::FindInstanceIDsOfDerivedClass(114, nullptr, false) != 0)
         ErrorString("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");
     if (Object::FindInstanceIDsOfDerivedClass(115, nullptr, false) != 0)
@@ -225,6 +224,31 @@ bool MonoManager::EndReloadAssembly(const ReloadAssemblyRecord& record, const As
     const uint64_t elapsed = TicksToNanoseconds(GetMonotonicTicks() - record.startTicks);
     PrintConsole("- Completed reload, in %6.3f seconds\n", double(float(double(elapsed) * 1e-9)));
     return failed;
+}
+
+void MonoManager::RebuildClassTables()
+{
+    m_ClassIDToClass.clear();
+    if (GetAssemblyImage(kEngineAssembly) == nullptr)
+        return;
+    std::vector<int> classIDs;
+    Object::FindAllDerivedClasses(ClassID(Object), classIDs, false);
+    for (int classID : classIDs)
+    {
+        MonoClass* klass = nullptr;
+        for (int id = classID; klass == nullptr && id != -1; id = id == 0 ? -1 : Object::GetSuperClassID(id))
+            klass = GetEngineClass(Object::ClassIDToString(id).c_str(), true);
+        if (klass == nullptr)
+            continue;
+        if (m_ClassIDToClass.size() <= size_t(classID))
+            m_ClassIDToClass.resize(size_t(classID) + 1, nullptr);
+        m_ClassIDToClass[size_t(classID)] = klass;
+    }
+}
+
+MonoClass* MonoManager::ClassIDToScriptingClass(int classID) const
+{
+    return classID >= 0 && size_t(classID) < m_ClassIDToClass.size() ? m_ClassIDToClass[size_t(classID)] : nullptr;
 }
 
 MonoImage* MonoManager::GetAssemblyImage(int index) const
@@ -260,8 +284,7 @@ int MonoManager::GetAssemblyIndexFromImage(MonoImage* image) const
     return it == m_AssemblyImages.end() ? -1 : int(it - m_AssemblyImages.begin());
 }
 
-MonoClass* MonoManager::GetScriptClass(const std::string& assemblyName, const char* nameSpace,
-                                       const char* name) const
+MonoClass* MonoManager::GetScriptClass(const std::string& assemblyName, const char* nameSpace, const char* name) const
 {
     MonoImage* image = nullptr;
     const int index = GetAssemblyIndexFromName(assemblyName);
@@ -291,8 +314,7 @@ MonoClass* MonoManager::GetEngineClass(const char* name, bool optional) const
     MonoClass* klass = mono_class_from_name(image, kEngineNamespace, name);
     if (klass == nullptr && !optional)
     {
-        ErrorString(
-            FormatString("Mono Class %s couldn't be found! This might lead to random crashes later on!", name));
+        ErrorString(FormatString("Mono Class %s couldn't be found! This might lead to random crashes later on!", name));
     }
     return klass;
 }

@@ -34,7 +34,7 @@ class MonoManager : public GlobalGameManager
 {
     REGISTER_DERIVED_CLASS(MonoManager, GlobalGameManager)
     DECLARE_OBJECT_SERIALIZE()
-public:
+  public:
     typedef std::set<PPtr<MonoScriptReference>> ScriptContainer;
     typedef std::vector<bool> AssemblyMask;
 
@@ -84,7 +84,16 @@ public:
     MonoImage* GetAssemblyImage(int index) const;
     int GetAssemblyImageCount() const { return int(m_AssemblyImages.size()); }
 
-    void RegisterRuntimeScript(int scriptInstanceID) { m_Scripts.insert(PPtr<MonoScriptReference>::FromInstanceID(scriptInstanceID)); }
+    // For every registered engine class, the managed class of the engine assembly that wraps it: the one of its
+    // own name in namespace "CorvaneEngine", else its nearest base's. Emptied when the assemblies go.
+    void RebuildClassTables();
+    // Null for an ID without a managed class (or out of range).
+    MonoClass* ClassIDToScriptingClass(int classID) const;
+
+    void RegisterRuntimeScript(int scriptInstanceID)
+    {
+        m_Scripts.insert(PPtr<MonoScriptReference>::FromInstanceID(scriptInstanceID));
+    }
     const ScriptContainer& GetScripts() const { return m_Scripts; }
     const std::vector<std::string>& GetAssemblyNames() const { return m_AssemblyNames; }
     void SetAssemblyNames(const std::vector<std::string>& names) { m_AssemblyNames = names; }
@@ -93,13 +102,15 @@ public:
     // "Managed" (no folder part, no "..", not empty).
     static bool IsPlainAssemblyFileName(const std::string& name);
 
-private:
+  private:
     void UnloadAllImages();
 
     ScriptContainer m_Scripts;
     std::vector<std::string> m_AssemblyNames;
     // One per name index; null where not loaded.
     std::vector<MonoImage*> m_AssemblyImages;
+    // Indexed by engine class ID.
+    std::vector<MonoClass*> m_ClassIDToClass;
 };
 
 // The manager of context slot 5; the pointer form is null before the global managers are loaded.

@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptingCalls.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectLayout.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Mono/ScriptingThreads.h"
@@ -37,6 +38,11 @@ std::string MonoScriptingHost::ClassGetName(ScriptingClassPtr klass)
 std::string MonoScriptingHost::ClassGetNamespace(ScriptingClassPtr klass)
 {
     return klass != nullptr ? mono_class_get_namespace(klass) : std::string();
+}
+
+ScriptingObjectPtr MonoScriptingHost::ManagedObjectFor(Object* object)
+{
+    return Scripting::ManagedObjectFor(object);
 }
 
 int MonoScriptingHost::ObjectGetInstanceID(ScriptingObjectPtr object)
@@ -84,6 +90,7 @@ void MonoScriptingHost::SendMouseEvents(int mouseUsed, int second)
 
 void MonoScriptingHost::CleanupScriptingRuntime()
 {
+    RemoveScriptingObjectHooks();
     ::CleanupScriptingRuntime();
 }
 
@@ -108,6 +115,7 @@ bool StartScriptingForPlayer(const std::string& dataFolder)
     const std::string managed = AppendPathName(dataFolder, "Managed");
     if (!InitializeScriptingRuntime(std::vector<std::string>{managed}, managed))
         return false;
+    InstallScriptingObjectHooks();
     SetScriptingHost(&GetMonoScriptingHost());
     return true;
 }

@@ -9,11 +9,12 @@
 
 class MonoScriptingHost : public ScriptingHost
 {
-public:
+  public:
     ScriptingClassPtr GetCommonClass(int classID) override;
     bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base) override;
     std::string ClassGetName(ScriptingClassPtr klass) override;
     std::string ClassGetNamespace(ScriptingClassPtr klass) override;
+    ScriptingObjectPtr ManagedObjectFor(Object* object) override;
     int ObjectGetInstanceID(ScriptingObjectPtr object) override;
 
     void RaiseCorvaneException(const char* text) override;

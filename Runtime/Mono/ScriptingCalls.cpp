@@ -4,8 +4,6 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Utilities/Word.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 
 namespace
@@ -45,24 +43,4 @@ MonoObject* InvokeMethodLoggingException(MonoMethod* method, void* receiver, voi
         return nullptr;
     }
     return result;
-}
-
-bool CallStaticMethodByName(const char* className, const char* methodName)
-{
-    MonoMethod* method = FindEngineStaticMethod(className, methodName);
-    if (method == nullptr)
-    {
-        ErrorString(FormatString("Could not find the static method %s.%s to call", className, methodName));
-        return false;
-    }
-    if (!CheckScriptingThreadAttached())
-        return false;
-    MonoObject* exception = nullptr;
-    mono_runtime_invoke(method, nullptr, nullptr, &exception);
-    if (exception != nullptr)
-    {
-        LogManagedException(exception, 0, "");
-        return false;
-    }
-    return true;
 }

@@ -1,5 +1,5 @@
-// Engine-initiated managed calls: the thread check every such call makes first, and the static-method call by
-// name. Exceptions a call raises are logged, never passed on.
+// Engine-initiated managed calls: the thread check every such call makes first, and a plain call that logs. Exceptions
+// a call raises are logged, never passed on. (Invocations with arguments and logging context: ScriptingInvocation.h.)
 #pragma once
 
 typedef struct _MonoMethod MonoMethod;
@@ -14,6 +14,3 @@ bool IsScriptingThreadAttached();
 
 // Runs a method after the thread check; a managed exception is logged and null returned.
 MonoObject* InvokeMethodLoggingException(MonoMethod* method, void* receiver, void** arguments);
-// Calls the engine API's static method of the class by name (FindEngineStaticMethod) without arguments. False when
-// there is no such method, the thread is not attached, or the method threw (then logged).
-bool CallStaticMethodByName(const char* className, const char* methodName);

@@ -93,3 +93,10 @@ void WriteScriptingObjectFields(MonoObject* object, int instanceID, void* cached
     std::memcpy(reinterpret_cast<char*>(object) + g_Layout.instanceIDOffset, &instanceID, sizeof(instanceID));
     std::memcpy(reinterpret_cast<char*>(object) + g_Layout.cachedPtrOffset, &cachedPtr, sizeof(cachedPtr));
 }
+
+void WriteScriptingObjectCachedPtr(MonoObject* object, void* cachedPtr)
+{
+    if (object == nullptr || g_Layout.objectClass == nullptr)
+        return;
+    std::memcpy(reinterpret_cast<char*>(object) + g_Layout.cachedPtrOffset, &cachedPtr, sizeof(cachedPtr));
+}

@@ -27,3 +27,4 @@ const ScriptingObjectLayout& GetScriptingObjectLayout();
 int ReadScriptingObjectInstanceID(MonoObject* object);
 void* ReadScriptingObjectCachedPtr(MonoObject* object);
 void WriteScriptingObjectFields(MonoObject* object, int instanceID, void* cachedPtr);
+void WriteScriptingObjectCachedPtr(MonoObject* object, void* cachedPtr);

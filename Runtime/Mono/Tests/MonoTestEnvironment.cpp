@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <mutex>
 
+#include "Runtime/Export/EngineBindings.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/GameManagers/ManagerContext.h"
 #include "Runtime/Mono/MonoScriptingHost.h"
+#include "Runtime/Mono/ScriptingArrays.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingStrings.h"
@@ -42,8 +44,35 @@ void Calls_RaiseCorvane(MonoString* text)
     GetScriptingHost().RaiseCorvaneException(ScriptingStringToCpp(text).c_str());
 }
 
+struct Vector3Test
+{
+    float x, y, z;
+};
+
+void Calls_Scale(Vector3Test* value, float factor)
+{
+    value->x *= factor;
+    value->y *= factor;
+    value->z *= factor;
+}
+
+MonoString* Calls_Shout(MonoString* text)
+{
+    return ScriptingStringNew(ScriptingStringToCpp(text) + "!");
+}
+
+void Calls_DoubleAll(MonoArray* values)
+{
+    for (int i = 0; i < ScriptingArrayLength(values); ++i)
+        *static_cast<int32_t*>(ScriptingArrayElementPtr(values, i, sizeof(int32_t))) *= 2;
+}
+
 void RegisterTestCalls()
 {
+    RegisterEngineBindings();
+    mono_add_internal_call("CorvaneHostTests.Calls::Scale", (const void*)&Calls_Scale);
+    mono_add_internal_call("CorvaneHostTests.Calls::Shout", (const void*)&Calls_Shout);
+    mono_add_internal_call("CorvaneHostTests.Calls::DoubleAll", (const void*)&Calls_DoubleAll);
     mono_add_internal_call("CorvaneHostTests.Calls::RaiseWithLockHeld", (const void*)&Calls_RaiseWithLockHeld);
     mono_add_internal_call("CorvaneHostTests.Calls::RaiseCorvane", (const void*)&Calls_RaiseCorvane);
 }
@@ -58,7 +87,7 @@ void CopyAssembly(const std::string& dll, const std::filesystem::path& folder)
 
 class MonoEnvironment : public ::testing::Environment
 {
-public:
+  public:
     void SetUp() override
     {
         char folder[] = "/tmp/corvane-mono-XXXXXX";

@@ -106,7 +106,6 @@ TEST_F(ScriptingThreads, AttachesAreCountedAndTheLastDetachLeaves)
 TEST_F(ScriptingThreads, AnUnattachedThreadCallsNothing)
 {
     LoadTestAssemblies();
-    ASSERT_TRUE(CallStaticMethodByName("Calls", "Count") == false); // not an engine-API class: not found
     ConsoleCapture::Clear();
     MonoClass* klass = GetMonoManager().FindClass("CorvaneHostTests", "Calls");
     MonoMethod* count = mono_class_get_method_from_name(klass, "Count", 0);

@@ -57,6 +57,69 @@ namespace CorvaneHostTests
             return "returned";
         }
 
+        public struct Vector3Test
+        {
+            public float x, y, z;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Scale(ref Vector3Test value, float factor);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string Shout(string text);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DoubleAll(int[] values);
+
+        // The three conventions at once: "x y z|text!|a b c".
+        public static string Conventions()
+        {
+            Vector3Test v = new Vector3Test { x = 1, y = 2, z = 3 };
+            Scale(ref v, 2.0f);
+            int[] values = { 1, 2, 3 };
+            DoubleAll(values);
+            return v.x + " " + v.y + " " + v.z + "|" + Shout("text") + "|" + Shout(null) + "|" + values[0] + " " +
+                   values[1] + " " + values[2];
+        }
+
+        // The name through the engine, or "Type:Message" of what it raised.
+        public static string NameOf(CorvaneEngine.Object o)
+        {
+            try
+            {
+                return o.name;
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + ":" + e.Message;
+            }
+        }
+
+        public static string Rename(CorvaneEngine.Object o, string name)
+        {
+            o.name = name;
+            return o.ToString();
+        }
+
+        // Calls an internal call no unit registers yet, uncaught.
+        public static void CallAwaiting()
+        {
+            CorvaneEngine.Object.DontDestroyOnLoad(null);
+        }
+
+        public static string CatchAwaiting()
+        {
+            try
+            {
+                CorvaneEngine.Object.DontDestroyOnLoad(null);
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName;
+            }
+            return "returned";
+        }
+
         public static string CallRaiseCorvane(string text)
         {
             try
@@ -69,6 +132,93 @@ namespace CorvaneHostTests
             }
             return "returned";
         }
+    }
+}
+
+namespace CorvaneHostTests
+{
+    // Receivers of the engine's invocations. Methods marked not to be inlined, and large ones, are called through
+    // their direct entry.
+    public class Receiver
+    {
+        public int ticks;
+        public string last = "";
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public void Tick()
+        {
+            ticks++;
+        }
+
+        // MoveNext of a coroutine: true for three calls, then false.
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public bool Next()
+        {
+            ticks++;
+            return ticks <= 3;
+        }
+
+        public bool NextThrows()
+        {
+            throw new InvalidOperationException("thrown by MoveNext");
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public string Name()
+        {
+            return "receiver " + ticks;
+        }
+
+        public int Twice()
+        {
+            return ticks * 2;
+        }
+
+        // Small enough for the runtime to inline into a caller.
+        public void Fail()
+        {
+            throw new InvalidOperationException("thrown by an instance method");
+        }
+
+        // Too large to inline.
+        public void FailAfterWork()
+        {
+            ticks += 1;
+            last = "working " + ticks;
+            if (ticks > 0)
+                throw new InvalidOperationException("thrown after some work");
+            ticks -= 1;
+        }
+
+        public void Take(bool flag, int number, float value, string text)
+        {
+            last = flag + " " + number + " " + value.ToString(System.Globalization.CultureInfo.InvariantCulture) + " " +
+                   (text ?? "null");
+        }
+
+        public static string Describe(Receiver receiver)
+        {
+            return receiver == null ? "null" : receiver.GetType().Name;
+        }
+
+        public static string Both(Receiver receiver, IComparable comparable)
+        {
+            return Describe(receiver) + " " + comparable;
+        }
+
+        public static int Add(int a, int b)
+        {
+            return a + b;
+        }
+
+        public static void Count()
+        {
+            Calls.counter++;
+        }
+    }
+
+    public class DerivedReceiver : Receiver
+    {
     }
 }
 
