@@ -4,7 +4,8 @@
 #       builds <name>.dll (with .mdb) into OUTPUT_DIR (default: <build>/Managed) and a target managed_<name>.
 #       REFS are other assemblies of ours (by name) or system assemblies given as -r: paths.
 #   corvane_nunit_test(<name> LABEL <area> SOURCES ... [REFS ...])
-#       builds <name>.dll against NUnit 2.6 and registers one ctest test that runs nunit-console on it.
+#       builds <name>.dll against NUnit 2.6 and registers one ctest test that runs nunit-console on it, under the
+#       engine runtime's float mode.
 
 find_program(CORVANE_MCS mcs REQUIRED)
 find_program(CORVANE_NUNIT_CONSOLE nunit-console)
@@ -59,5 +60,6 @@ function(corvane_nunit_test name)
   add_test(NAME ${name}
     COMMAND ${CORVANE_NUNIT_CONSOLE} -nologo -noshadow -labels=Off -xml=${dir}/${name}.xml ${dir}/${name}.dll
     WORKING_DIRECTORY ${dir})
-  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300)
+  # The runner evaluates floats as the engine's runtime does (it starts with -O=-float32).
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300 ENVIRONMENT "MONO_ENV_OPTIONS=-O=-float32")
 endfunction()

@@ -22,4 +22,16 @@ namespace CorvaneSmoke.Tests
             Assert.AreEqual("boom", e.Message);
         }
     }
+
+    // The runner must evaluate floats the way the engine's runtime does (wider intermediates, the runtime's
+    // single-precision mode switched off): in single precision the one added to 2^24 is lost and the probe gives 0.
+    [TestFixture]
+    public class FloatModeTests
+    {
+        [Test]
+        public void IntermediatesKeepTheSmallAddend()
+        {
+            Assert.AreEqual(1f, Host.PrecisionProbe(16777216f, 1f));
+        }
+    }
 }
