@@ -23,6 +23,7 @@
 #include "Runtime/Mono/ScriptingMethod.h"
 #include "Runtime/Mono/ScriptingObjectLayout.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/RemapPPtrTransfer.h"
@@ -346,5 +347,6 @@ MonoMethod* FindEngineStaticMethod(const char* className, const char* methodName
 
 void RegisterMonoClasses()
 {
+    RegisterTextAssetClasses();
     RegisterClassCallbacks(ClassID(MonoManager), &MonoManager::RegisterClass, nullptr, nullptr, nullptr);
 }

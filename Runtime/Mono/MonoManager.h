@@ -121,4 +121,5 @@ MonoManager* GetMonoManagerPtr();
 // "CorvaneEditorInternal" in that order), any parameter count; null when there is none.
 MonoMethod* FindEngineStaticMethod(const char* className, const char* methodName);
 
+// Registers the scripting classes (TextAsset, MonoManager).
 void RegisterMonoClasses();

@@ -3,6 +3,7 @@
 
 #include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Mono/Tests/MonoTestEnvironment.h"
+#include "Runtime/Mono/TextAsset.h"
 
 TEST(ScriptingStrings, ConversionsGiveTheSameTextOnBothPaths)
 {
@@ -38,4 +39,23 @@ TEST(ScriptingStrings, NullAndInvalidTextGiveEmptyStrings)
     }
     const uint16_t units[] = {'h', 0xE9, 'l', 'l', 'o'};
     EXPECT_EQ("h\xC3\xA9llo", ScriptingStringToCpp(ScriptingStringNewUTF16(units, 5)));
+}
+
+// The runtime's answers that the text check without a runtime (the data builder) reproduces.
+TEST(ScriptingStrings, TextCheckOfTextAssetsAsksTheRuntime)
+{
+    const struct
+    {
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"plain", true},
+        {"caf\xC3\xA9", true},
+        {"", true},
+        {"ab\xFF\x7E", false},
+        {"\xE2\x82", false},
+        {std::string("ok\0\xFF", 4), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.valid, CanMakeScriptingString(c.text)) << c.text;
 }
