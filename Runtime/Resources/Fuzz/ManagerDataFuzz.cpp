@@ -1,8 +1,9 @@
 // The managers' data comes from files: any bytes must load or be refused, never crash. The first byte chooses what
 // the rest is: 0 the data of a tag manager, 1 the data of a resource manager, 2 the two halves of the rest as the
-// tag manager and resource manager of a well-formed file, otherwise a whole serialized file. Files are opened
+// tag manager and resource manager of a well-formed file, 3 the data of a scripting manager (its assembly names
+// checked; nothing loads, as no managed runtime runs here), otherwise a whole serialized file. Files are opened
 // through the persistent manager; their objects are loaded on the main thread and on the loading path, and their
-// global managers are loaded and validated.
+// global managers (the scripting manager among them) are loaded and validated.
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "Runtime/GameManagers/GameManagerLoading.h"
 #include "Runtime/GameManagers/ManagerContext.h"
 #include "Runtime/GameManagers/TagManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Resources/ResourceManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -32,6 +34,7 @@ void SetUp()
     RegisterGameManagerBaseClasses();
     TagManager::RegisterClass();
     ResourceManager::RegisterClass();
+    MonoManager::RegisterClass();
     BuildClassDerivationMatrix();
     GetManagerContext().InitializeClassIDs();
 }
@@ -149,6 +152,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const std::vector<uint8_t> file = ComposeManagerFile(data, size);
         FuzzFile(file.data(), file.size());
+    }
+    else if (mode == 3)
+    {
+        MonoManager* scripting = NewObjectFromCode<MonoManager>();
+        FuzzObjectData(*scripting, data, size);
+        scripting->AwakeAfterLoad(kAwakeLoadedFromFile);
+        scripting->GetAvailableAssemblyMask();
+        DestroySingleObject(scripting);
     }
     else
         FuzzFile(data, size);
