@@ -21,8 +21,7 @@ TextAsset::~TextAsset() = default;
 
 // Both strings are byte strings (count, bytes, padding to 4); neither holds a reference, so the remapping visitor
 // has nothing to visit beyond the name.
-template<class TransferFunction>
-void TextAsset::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void TextAsset::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     if constexpr (TransferFunction::IsRemapPPtrTransfer())

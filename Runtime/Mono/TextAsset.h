@@ -10,7 +10,7 @@ class TextAsset : public NamedObject
 {
     REGISTER_DERIVED_CLASS(TextAsset, NamedObject)
     DECLARE_OBJECT_SERIALIZE()
-public:
+  public:
     explicit TextAsset(MemoryLabel label, CreationMode mode = kCreateDefault) : NamedObject(label, mode) {}
     ~TextAsset() override;
 
@@ -30,7 +30,7 @@ public:
     const std::string& GetPathName() const { return m_PathName; }
     void SetPathName(const std::string& pathName) { m_PathName = pathName; }
 
-protected:
+  protected:
     // Any bytes, zero bytes included.
     std::string m_Script;
     // The asset's source path; kept in the data, unused at run time.

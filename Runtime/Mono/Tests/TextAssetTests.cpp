@@ -12,7 +12,7 @@ namespace
 {
 class TextAssetBuilder : public BuilderRoundTripTest
 {
-protected:
+  protected:
     TextAssetBuilder() : BuilderRoundTripTest("sharedassets1.assets", 920000) {}
     static void SetUpTestSuite() { RegisterDataBuilderClasses(); }
 };
@@ -31,9 +31,17 @@ TEST_F(TextAssetBuilder, SetScriptKeepsValidTextAndTheASCIIPartOfInvalidText)
         {"plain text\n", false, "plain text\n"},
         {"caf\xC3\xA9", false, "caf\xC3\xA9"},
         {"", false, ""},
-        {"ab\xFF\x7E\x7F" "c\xC3", false, "ab\x7E" "c"},           // bytes from 0x7F up dropped, in order
-        {"ab\xFF\x7E\x7F" "c\xC3", true, "ab\xFF\x7E\x7F" "c\xC3"}, // bytes kept as they are
-        {"\xE2\x82", false, ""},                                  // a sequence cut off by the end
+        {"ab\xFF\x7E\x7F"
+         "c\xC3",
+         false,
+         "ab\x7E"
+         "c"}, // bytes from 0x7F up dropped, in order
+        {"ab\xFF\x7E\x7F"
+         "c\xC3",
+         true,
+         "ab\xFF\x7E\x7F"
+         "c\xC3"},                                                       // bytes kept as they are
+        {"\xE2\x82", false, ""},                                         // a sequence cut off by the end
         {std::string("ok\0\xFF", 4), false, std::string("ok\0\xFF", 4)}, // the check stops at the zero byte
     };
     for (const SetScriptCase& c : cases)
@@ -57,9 +65,8 @@ TEST_F(TextAssetBuilder, DescriptionsRoundTripAndReadBackWithZeroBytes)
 {
     const std::string script("line one\n\0\0tail", 15);
     OrderedJSON fields;
-    dynamic_array<uint8_t> image =
-        BuildAndCheck("TextAsset", {{"m_Name", "notes"}, {"m_Script", script}, {"m_PathName", "Assets/notes.txt"}},
-                      &fields);
+    dynamic_array<uint8_t> image = BuildAndCheck(
+        "TextAsset", {{"m_Name", "notes"}, {"m_Script", script}, {"m_PathName", "Assets/notes.txt"}}, &fields);
     ASSERT_EQ(3u, fields.size());
     auto order = fields.begin();
     EXPECT_EQ("m_Name", order.key());
