@@ -129,3 +129,32 @@ TEST_F(ScriptingThreads, AnUnattachedThreadCallsNothing)
     mono_field_static_get_value(vtable, counter, &after);
     EXPECT_EQ(before + 1, after);
 }
+
+TEST_F(ScriptingThreads, AThreadThatEndsAttachedLeavesTheTable)
+{
+    // Four threads end without detaching; each of their entries must go with them, or the table fills up for good
+    // (and a later thread that inherits a dead one's identity finds itself counted but not attached).
+    for (int i = 0; i < kScriptingThreadTableSize; ++i)
+    {
+        std::thread([] {
+            AttachScriptingThread(GetScriptingRootDomain());
+            AttachScriptingThread(GetScriptingRootDomain());
+        }).join();
+    }
+    bool got = false;
+    int count = 0;
+    bool attached = false;
+    std::thread([&] {
+        got = AttachScriptingThread(GetScriptingRootDomain()) != nullptr;
+        count = GetScriptingThreadAttachCount();
+        attached = IsScriptingThreadAttached();
+        DetachCurrentThreadFromScripting();
+    }).join();
+    EXPECT_TRUE(got);
+    EXPECT_EQ(1, count);
+    EXPECT_TRUE(attached);
+    HeldThreads held;
+    held.Start(kScriptingThreadTableSize);
+    EXPECT_EQ(std::vector<bool>(kScriptingThreadTableSize, true), held.attached);
+    held.Release();
+}
