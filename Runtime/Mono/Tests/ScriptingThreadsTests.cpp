@@ -9,6 +9,7 @@
 
 #include "Runtime/Mono/MonoScriptingHost.h"
 #include "Runtime/Mono/ScriptingCalls.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Mono/Tests/MonoTestEnvironment.h"
@@ -157,4 +158,21 @@ TEST_F(ScriptingThreads, AThreadThatEndsAttachedLeavesTheTable)
     held.Start(kScriptingThreadTableSize);
     EXPECT_EQ(std::vector<bool>(kScriptingThreadTableSize, true), held.attached);
     held.Release();
+}
+
+TEST_F(ScriptingThreads, AnUnattachedThreadBuildingAStringArgumentCallsNothing)
+{
+    LoadTestAssemblies();
+    ConsoleCapture::Clear();
+    MonoClass* klass = GetMonoManager().FindClass("CorvaneHostTests", "Calls");
+    MonoObject* result = reinterpret_cast<MonoObject*>(1);
+    std::thread([&] {
+        ScriptingInvocation invocation(klass, "CallRaiseCorvane");
+        invocation.arguments.AddString("from an unattached thread");
+        invocation.arguments.AddString(std::string("and another"));
+        invocation.TrimArguments();
+        result = invocation.Invoke();
+    }).join();
+    EXPECT_EQ(nullptr, result);
+    EXPECT_EQ(1, ConsoleCapture::Count("Thread is not attached to scripting runtime")) << ConsoleCapture::Joined();
 }
