@@ -176,3 +176,20 @@ TEST_F(ScriptingThreads, AnUnattachedThreadBuildingAStringArgumentCallsNothing)
     EXPECT_EQ(nullptr, result);
     EXPECT_EQ(1, ConsoleCapture::Count("Thread is not attached to scripting runtime")) << ConsoleCapture::Joined();
 }
+
+TEST_F(ScriptingThreads, AnUnattachedThreadGetsNoWrapperAndCollectsNothing)
+{
+    LoadTestAssemblies();
+    MonoManager& manager = GetMonoManager();
+    ConsoleCapture::Clear();
+    MonoObject* wrapper = reinterpret_cast<MonoObject*>(1);
+    std::thread([&] {
+        wrapper = GetScriptingHost().ManagedObjectFor(&manager);
+        GetScriptingHost().CollectGarbage();
+    }).join();
+    EXPECT_EQ(nullptr, wrapper);
+    EXPECT_EQ(nullptr, manager.GetCachedScriptingObject());
+    EXPECT_EQ(2, ConsoleCapture::Count("Thread is not attached to scripting runtime")) << ConsoleCapture::Joined();
+    // The main thread still gets it.
+    EXPECT_NE(nullptr, GetScriptingHost().ManagedObjectFor(&manager));
+}
