@@ -198,6 +198,25 @@ TEST_F(MonoManagerLoading, DamagedAssemblyFilesFailWithBothMessagesAndTheRestLoa
         EXPECT_NE(nullptr, manager->GetAssemblyImage(3));
         DestroySingleObject(manager);
     }
+    // A name listed twice loads the same assembly at both places; a very long name is a missing file; a name
+    // holding a NUL is refused (it would open a file of another name).
+    ConsoleCapture::Clear();
+    const std::string longName = std::string(5000, 'a') + ".dll";
+    std::string withNul = "HostTests.dll";
+    withNul += '\0';
+    withNul += "/../x";
+    MonoManager* twice =
+        MakeManager({"CorvaneEngine.dll", "CorvaneEditor.dll", "HostTests.dll", "HostTests.dll", longName, withNul});
+    EXPECT_EQ((std::vector<bool>{true, false, true, true, false, false}), twice->GetAvailableAssemblyMask());
+    EXPECT_EQ(1, ConsoleCapture::Count("is not a plain file name inside Managed; not loaded")) << ConsoleCapture::Joined();
+    ReloadAssemblyRecord twiceRecord;
+    ASSERT_EQ(MonoManager::kReloadSucceeded, twice->ReloadAssembly(twiceRecord));
+    EXPECT_FALSE(twice->EndReloadAssembly(twiceRecord, twice->GetAvailableAssemblyMask()));
+    EXPECT_NE(nullptr, twice->GetAssemblyImage(2));
+    EXPECT_EQ(twice->GetAssemblyImage(2), twice->GetAssemblyImage(3));
+    EXPECT_EQ(2, twice->GetAssemblyIndexFromImage(twice->GetAssemblyImage(3)));
+    DestroySingleObject(twice);
+
     // A folder of an assembly's name is no file: left out silently, like a missing one.
     std::filesystem::create_directories(managed + "Folder.dll");
     ConsoleCapture::Clear();
