@@ -208,7 +208,8 @@ TEST_F(MonoManagerLoading, DamagedAssemblyFilesFailWithBothMessagesAndTheRestLoa
     MonoManager* twice =
         MakeManager({"CorvaneEngine.dll", "CorvaneEditor.dll", "HostTests.dll", "HostTests.dll", longName, withNul});
     EXPECT_EQ((std::vector<bool>{true, false, true, true, false, false}), twice->GetAvailableAssemblyMask());
-    EXPECT_EQ(1, ConsoleCapture::Count("is not a plain file name inside Managed; not loaded")) << ConsoleCapture::Joined();
+    EXPECT_EQ(1, ConsoleCapture::Count("is not a plain file name inside Managed; not loaded"))
+        << ConsoleCapture::Joined();
     ReloadAssemblyRecord twiceRecord;
     ASSERT_EQ(MonoManager::kReloadSucceeded, twice->ReloadAssembly(twiceRecord));
     EXPECT_FALSE(twice->EndReloadAssembly(twiceRecord, twice->GetAvailableAssemblyMask()));

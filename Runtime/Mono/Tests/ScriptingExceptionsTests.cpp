@@ -167,7 +167,8 @@ TEST_F(ScriptingExceptions, AwkwardExceptionsAreLoggedOnceWithoutTakingTheHostDo
     // The message getter throws while the report is made: that is reported instead, and the host goes on.
     ConsoleCapture::Clear();
     EXPECT_EQ(nullptr, CallStaticMethodByClass(awkward, "ThrowThrowingMessage"));
-    EXPECT_TRUE(ConsoleCapture::Contains("Couldn't extract exception string from exception")) << ConsoleCapture::Joined();
+    EXPECT_TRUE(ConsoleCapture::Contains("Couldn't extract exception string from exception"))
+        << ConsoleCapture::Joined();
     EXPECT_NE(std::string::npos, CallString("ThrowingFrame").find("HostTests.cs:"));
 }
 
@@ -185,7 +186,7 @@ TEST_F(ScriptingExceptions, AnInternalCallThatCallsBackIntoTheScriptSurvivesColl
     // An exception at the bottom is logged once, by the innermost engine call; the levels above go on.
     ConsoleCapture::Clear();
     void* throwing[] = {ScriptingStringNew("NestedThrows"), &depth};
-    EXPECT_EQ(nullptr, InvokeMethodLoggingException(mono_class_get_method_from_name(awkward, "Reenter", 2), nullptr,
-                                                    throwing));
+    EXPECT_EQ(nullptr,
+              InvokeMethodLoggingException(mono_class_get_method_from_name(awkward, "Reenter", 2), nullptr, throwing));
     EXPECT_EQ(1, ConsoleCapture::Count("thrown at the bottom")) << ConsoleCapture::Joined();
 }
