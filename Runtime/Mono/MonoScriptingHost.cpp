@@ -72,7 +72,8 @@ const uint16_t* MonoScriptingHost::StringChars(ScriptingStringPtr string)
 
 void MonoScriptingHost::CollectGarbage()
 {
-    if (IsScriptingRuntimeRunning())
+    // A collection from a thread the runtime does not know aborts the process.
+    if (IsScriptingRuntimeRunning() && CheckScriptingThreadAttached())
         mono_gc_collect(mono_gc_max_generation());
 }
 

@@ -70,7 +70,9 @@ void InvocationArguments::AddString(const char* utf8)
 {
     if (!HasRoom())
         return;
-    pointers[count] = ScriptingStringNew(utf8);
+    // A thread the runtime does not know aborts the process when it allocates a managed object; its call is refused
+    // (and reported) when invoked, so the argument stays null until then.
+    pointers[count] = IsScriptingThreadAttached() ? ScriptingStringNew(utf8) : nullptr;
     types[count++] = kInvocationString;
 }
 
@@ -78,7 +80,7 @@ void InvocationArguments::AddString(const std::string& utf8)
 {
     if (!HasRoom())
         return;
-    pointers[count] = ScriptingStringNew(utf8);
+    pointers[count] = IsScriptingThreadAttached() ? ScriptingStringNew(utf8) : nullptr;
     types[count++] = kInvocationString;
 }
 

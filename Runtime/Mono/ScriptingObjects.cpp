@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/ScriptingObjectHooks.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingCalls.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingObjectLayout.h"
 
@@ -51,6 +52,9 @@ MonoObject* Scripting::ManagedObjectFor(Object* object)
     if (MonoObject* bound = object->GetCachedScriptingObject())
         return bound;
     if (object->IsDerivedFrom(kMonoBehaviourClassID))
+        return nullptr;
+    // Making the wrapper allocates, which aborts the process on a thread the runtime does not know.
+    if (!CheckScriptingThreadAttached())
         return nullptr;
     MonoObject* wrapper = ScriptingObjectNewForClassID(object->GetClassID());
     return wrapper != nullptr ? BindManagedObject(wrapper, *object) : nullptr;

@@ -24,6 +24,36 @@ ScriptingThreadEntry* FindEntry(std::thread::id thread)
     }
     return nullptr;
 }
+
+// Leaves the runtime and the table for the caller whatever its count. Called with g_TableMutex held.
+void ReleaseEntry(ScriptingThreadEntry& entry)
+{
+    mono_thread_detach(entry.runtimeThread);
+    entry = ScriptingThreadEntry();
+    SetScriptingThreadAttached(false);
+}
+
+// A thread that ends still attached would keep its entry for good: the table fills up, and a later thread that
+// gets the dead one's identity (the system reuses them) is counted in its entry without being attached. The entry
+// goes with the thread instead. Thread-local destructors run before the runtime's own per-thread clean-up.
+struct ReleaseEntryAtThreadExit
+{
+    bool armed = false;
+    ~ReleaseEntryAtThreadExit()
+    {
+        if (!armed)
+            return;
+        std::lock_guard<std::mutex> lock(g_TableMutex);
+        ScriptingThreadEntry* entry = FindEntry(std::this_thread::get_id());
+        if (entry == nullptr)
+            return;
+        if (IsScriptingRuntimeRunning())
+            ReleaseEntry(*entry);
+        else
+            *entry = ScriptingThreadEntry();
+    }
+};
+thread_local ReleaseEntryAtThreadExit t_ReleaseAtExit;
 } // namespace
 
 ScriptingThreadEntry* AttachScriptingThread(MonoDomain* domain)
@@ -45,6 +75,7 @@ ScriptingThreadEntry* AttachScriptingThread(MonoDomain* domain)
         entry.runtimeThread = mono_thread_attach(domain);
         entry.count = 1;
         SetScriptingThreadAttached(true);
+        t_ReleaseAtExit.armed = true;
         return &entry;
     }
     return nullptr;
@@ -58,11 +89,7 @@ bool DetachCurrentThreadFromScripting()
     if (entry == nullptr)
         return false;
     if (--entry->count == 0)
-    {
-        mono_thread_detach(entry->runtimeThread);
-        *entry = ScriptingThreadEntry();
-        SetScriptingThreadAttached(false);
-    }
+        ReleaseEntry(*entry);
     return true;
 }
 

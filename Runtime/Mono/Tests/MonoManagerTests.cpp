@@ -5,6 +5,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/image.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "Runtime/Mono/ScriptingObjectLayout.h"
@@ -164,4 +165,63 @@ TEST_F(MonoManagerLoading, AssemblyNamesArePaddedToFourBytes)
     ReadObjectFromVector(copy, bytes);
     EXPECT_EQ(std::vector<std::string>{"abcde"}, copy->GetAssemblyNames());
     EXPECT_TRUE(copy->GetScripts().empty());
+}
+
+TEST_F(MonoManagerLoading, DamagedAssemblyFilesFailWithBothMessagesAndTheRestLoads)
+{
+    const std::string managed = MonoTestDataFolder() + "/Managed/";
+    std::string good;
+    {
+        std::ifstream in(managed + "HostTests.dll", std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string elf;
+    {
+        std::ifstream in("/bin/true", std::ios::binary);
+        elf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    WriteFile(managed + "Empty.dll", "");
+    WriteFile(managed + "Header.dll", good.substr(0, 200));
+    WriteFile(managed + "Half.dll", good.substr(0, good.size() / 2));
+    WriteFile(managed + "Native.dll", elf);
+    for (const char* name : {"Empty.dll", "Header.dll", "Half.dll", "Native.dll"})
+    {
+        SCOPED_TRACE(name);
+        ConsoleCapture::Clear();
+        MonoManager* manager = MakeManager({"CorvaneEngine.dll", "CorvaneEditor.dll", name, "HostTests.dll"});
+        ReloadAssemblyRecord record;
+        ASSERT_EQ(MonoManager::kReloadSucceeded, manager->ReloadAssembly(record));
+        manager->EndReloadAssembly(record, manager->GetAvailableAssemblyMask());
+        EXPECT_TRUE(ConsoleCapture::Contains(std::string("Loading script assembly \"Managed/") + name + "\" failed!"))
+            << ConsoleCapture::Joined();
+        EXPECT_EQ(nullptr, manager->GetAssemblyImage(2));
+        EXPECT_NE(nullptr, manager->GetAssemblyImage(3));
+        DestroySingleObject(manager);
+    }
+    // A name listed twice loads the same assembly at both places; a very long name is a missing file; a name
+    // holding a NUL is refused (it would open a file of another name).
+    ConsoleCapture::Clear();
+    const std::string longName = std::string(5000, 'a') + ".dll";
+    std::string withNul = "HostTests.dll";
+    withNul += '\0';
+    withNul += "/../x";
+    MonoManager* twice =
+        MakeManager({"CorvaneEngine.dll", "CorvaneEditor.dll", "HostTests.dll", "HostTests.dll", longName, withNul});
+    EXPECT_EQ((std::vector<bool>{true, false, true, true, false, false}), twice->GetAvailableAssemblyMask());
+    EXPECT_EQ(1, ConsoleCapture::Count("is not a plain file name inside Managed; not loaded"))
+        << ConsoleCapture::Joined();
+    ReloadAssemblyRecord twiceRecord;
+    ASSERT_EQ(MonoManager::kReloadSucceeded, twice->ReloadAssembly(twiceRecord));
+    EXPECT_FALSE(twice->EndReloadAssembly(twiceRecord, twice->GetAvailableAssemblyMask()));
+    EXPECT_NE(nullptr, twice->GetAssemblyImage(2));
+    EXPECT_EQ(twice->GetAssemblyImage(2), twice->GetAssemblyImage(3));
+    EXPECT_EQ(2, twice->GetAssemblyIndexFromImage(twice->GetAssemblyImage(3)));
+    DestroySingleObject(twice);
+
+    // A folder of an assembly's name is no file: left out silently, like a missing one.
+    std::filesystem::create_directories(managed + "Folder.dll");
+    ConsoleCapture::Clear();
+    MonoManager* manager = MakeManager({"CorvaneEngine.dll", "CorvaneEditor.dll", "Folder.dll", "HostTests.dll"});
+    EXPECT_EQ((std::vector<bool>{true, false, false, true}), manager->GetAvailableAssemblyMask());
+    EXPECT_EQ(0u, ConsoleCapture::Size()) << ConsoleCapture::Joined();
 }

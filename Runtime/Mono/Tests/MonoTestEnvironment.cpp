@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <mono/metadata/loader.h>
+#include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "Runtime/Mono/MonoScriptingHost.h"
 #include "Runtime/Mono/ScriptingArrays.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Testing/ConsoleCapture.h"
@@ -67,6 +69,19 @@ void Calls_DoubleAll(MonoArray* values)
         *static_cast<int32_t*>(ScriptingArrayElementPtr(values, i, sizeof(int32_t))) *= 2;
 }
 
+// Calls back into the script from inside an internal call, with full collections between the steps: the result
+// and the arguments must survive objects moving while engine frames hold them.
+MonoString* Awkward_Reenter(MonoString* methodName, int depth)
+{
+    const std::string name = ScriptingStringToCpp(methodName);
+    mono_gc_collect(mono_gc_max_generation());
+    ScriptingInvocation invocation(GetMonoManager().FindClass("CorvaneHostTests", "Awkward"), name.c_str());
+    invocation.arguments.AddInt(depth);
+    MonoObject* result = invocation.Invoke();
+    mono_gc_collect(mono_gc_max_generation());
+    return reinterpret_cast<MonoString*>(result);
+}
+
 void RegisterTestCalls()
 {
     RegisterEngineBindings();
@@ -75,6 +90,7 @@ void RegisterTestCalls()
     mono_add_internal_call("CorvaneHostTests.Calls::DoubleAll", (const void*)&Calls_DoubleAll);
     mono_add_internal_call("CorvaneHostTests.Calls::RaiseWithLockHeld", (const void*)&Calls_RaiseWithLockHeld);
     mono_add_internal_call("CorvaneHostTests.Calls::RaiseCorvane", (const void*)&Calls_RaiseCorvane);
+    mono_add_internal_call("CorvaneHostTests.Awkward::Reenter", (const void*)&Awkward_Reenter);
 }
 
 void CopyAssembly(const std::string& dll, const std::filesystem::path& folder)

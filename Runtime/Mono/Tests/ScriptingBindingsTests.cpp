@@ -179,3 +179,41 @@ TEST_F(ScriptingBindings, AnotherClassesObjectResolvesToNullBoundOrNot)
     EXPECT_EQ(nullptr, ScriptingObjectToObject<Object>(reinterpret_cast<MonoObject*>(ScriptingStringNew("x"))));
     EXPECT_EQ(0u, ConsoleCapture::Size()) << ConsoleCapture::Joined();
 }
+
+TEST_F(ScriptingBindings, ABoundWrapperStaysPutThroughCollectionsAndUnbindingReleasesIt)
+{
+    PersistTestAsset* asset = NewObjectFromCode<PersistTestAsset>();
+    asset->SetName("Stone");
+    MonoObject* wrapper = Scripting::ManagedObjectFor(asset);
+    ASSERT_NE(nullptr, wrapper);
+    const uint32_t handle = asset->GetGCHandle();
+    // Garbage in between, so that a wrapper the collector could move would move.
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 1000; ++j)
+            ScriptingStringNew("garbage");
+        GetScriptingHost().CollectGarbage();
+    }
+    EXPECT_EQ(wrapper, mono_gchandle_get_target(handle));
+    EXPECT_EQ(wrapper, Scripting::ManagedObjectFor(asset));
+    EXPECT_EQ(asset, ReadScriptingObjectCachedPtr(wrapper));
+    void* one[] = {wrapper};
+    EXPECT_EQ("Stone", CallString("NameOf", one, 1));
+
+    // Unbound (as a reload does) and bound again: a new wrapper and handle; the old wrapper still finds the object
+    // by its instance ID.
+    asset->SetCachedScriptingObject(nullptr);
+    asset->SetCachedScriptingObject(nullptr);
+    EXPECT_EQ(0u, asset->GetGCHandle());
+    EXPECT_EQ(nullptr, ReadScriptingObjectCachedPtr(wrapper));
+    MonoObject* again = Scripting::ManagedObjectFor(asset);
+    ASSERT_NE(nullptr, again);
+    EXPECT_NE(wrapper, again);
+    EXPECT_EQ(asset, ScriptingObjectToObject<PersistTestAsset>(wrapper));
+    GetScriptingHost().CollectGarbage();
+    EXPECT_EQ("Stone", CallString("NameOf", one, 1));
+    DestroySingleObject(asset);
+    EXPECT_EQ(nullptr, ScriptingObjectToObject<PersistTestAsset>(wrapper));
+    EXPECT_EQ(nullptr, ScriptingObjectToObject<PersistTestAsset>(again));
+    EXPECT_EQ(0u, ConsoleCapture::Size()) << ConsoleCapture::Joined();
+}

@@ -11,6 +11,7 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Mono/ScriptingCalls.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingStrings.h"
 #include "Runtime/Mono/Tests/MonoTestEnvironment.h"
 #include "Runtime/Testing/ConsoleCapture.h"
@@ -134,4 +135,58 @@ TEST_F(ScriptingExceptions, DefaultConstructorRunsOnlyWhenThereIsOne)
     exception = reinterpret_cast<MonoObject*>(1);
     CallDefaultConstructor(calls, &exception);
     EXPECT_EQ(nullptr, exception);
+}
+
+TEST_F(ScriptingExceptions, AwkwardExceptionsAreLoggedOnceWithoutTakingTheHostDown)
+{
+    LoadTestAssemblies();
+    MonoClass* awkward = GetMonoManager().FindClass("CorvaneHostTests", "Awkward");
+    ASSERT_NE(nullptr, awkward);
+    const struct
+    {
+        const char* method;
+        const char* logged;
+    } cases[] = {
+        {"ThrowNullMessage", "NullMessageException"},
+        // Longer than any message buffer (what the console capture keeps of it is cut, so the file is not checked).
+        {"ThrowHuge", "InvalidOperationException: huge xxx"},
+        // The type's initialiser threw: the script sees the runtime's wrapper, the first time and every time after.
+        {"TouchBrokenType", "TypeInitializationException"},
+        {"TouchBrokenType", "TypeInitializationException"},
+    };
+    for (const auto& c : cases)
+    {
+        ConsoleCapture::Clear();
+        EXPECT_EQ(nullptr, CallStaticMethodByClass(awkward, c.method)) << c.method;
+        EXPECT_EQ(1, ConsoleCapture::Count(c.logged)) << c.method << ": " << ConsoleCapture::Joined().substr(0, 2000);
+        if (std::string(c.method) != "ThrowHuge")
+        {
+            EXPECT_NE(std::string::npos, ConsoleCapture::Joined().find("HostTests.cs")) << c.method;
+        }
+    }
+    // The message getter throws while the report is made: that is reported instead, and the host goes on.
+    ConsoleCapture::Clear();
+    EXPECT_EQ(nullptr, CallStaticMethodByClass(awkward, "ThrowThrowingMessage"));
+    EXPECT_TRUE(ConsoleCapture::Contains("Couldn't extract exception string from exception"))
+        << ConsoleCapture::Joined();
+    EXPECT_NE(std::string::npos, CallString("ThrowingFrame").find("HostTests.cs:"));
+}
+
+TEST_F(ScriptingExceptions, AnInternalCallThatCallsBackIntoTheScriptSurvivesCollections)
+{
+    LoadTestAssemblies();
+    MonoClass* awkward = GetMonoManager().FindClass("CorvaneHostTests", "Awkward");
+    void* arguments[] = {ScriptingStringNew("Nested"), nullptr};
+    int depth = 4;
+    arguments[1] = &depth;
+    MonoObject* result =
+        InvokeMethodLoggingException(mono_class_get_method_from_name(awkward, "Reenter", 2), nullptr, arguments);
+    EXPECT_EQ("bottom<11<22<33<44", ScriptingStringToCpp(reinterpret_cast<MonoString*>(result)));
+
+    // An exception at the bottom is logged once, by the innermost engine call; the levels above go on.
+    ConsoleCapture::Clear();
+    void* throwing[] = {ScriptingStringNew("NestedThrows"), &depth};
+    EXPECT_EQ(nullptr,
+              InvokeMethodLoggingException(mono_class_get_method_from_name(awkward, "Reenter", 2), nullptr, throwing));
+    EXPECT_EQ(1, ConsoleCapture::Count("thrown at the bottom")) << ConsoleCapture::Joined();
 }

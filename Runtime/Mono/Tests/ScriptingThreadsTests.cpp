@@ -9,6 +9,7 @@
 
 #include "Runtime/Mono/MonoScriptingHost.h"
 #include "Runtime/Mono/ScriptingCalls.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Mono/Tests/MonoTestEnvironment.h"
@@ -128,4 +129,67 @@ TEST_F(ScriptingThreads, AnUnattachedThreadCallsNothing)
     }).join();
     mono_field_static_get_value(vtable, counter, &after);
     EXPECT_EQ(before + 1, after);
+}
+
+TEST_F(ScriptingThreads, AThreadThatEndsAttachedLeavesTheTable)
+{
+    // Four threads end without detaching; each of their entries must go with them, or the table fills up for good
+    // (and a later thread that inherits a dead one's identity finds itself counted but not attached).
+    for (int i = 0; i < kScriptingThreadTableSize; ++i)
+    {
+        std::thread([] {
+            AttachScriptingThread(GetScriptingRootDomain());
+            AttachScriptingThread(GetScriptingRootDomain());
+        }).join();
+    }
+    bool got = false;
+    int count = 0;
+    bool attached = false;
+    std::thread([&] {
+        got = AttachScriptingThread(GetScriptingRootDomain()) != nullptr;
+        count = GetScriptingThreadAttachCount();
+        attached = IsScriptingThreadAttached();
+        DetachCurrentThreadFromScripting();
+    }).join();
+    EXPECT_TRUE(got);
+    EXPECT_EQ(1, count);
+    EXPECT_TRUE(attached);
+    HeldThreads held;
+    held.Start(kScriptingThreadTableSize);
+    EXPECT_EQ(std::vector<bool>(kScriptingThreadTableSize, true), held.attached);
+    held.Release();
+}
+
+TEST_F(ScriptingThreads, AnUnattachedThreadBuildingAStringArgumentCallsNothing)
+{
+    LoadTestAssemblies();
+    ConsoleCapture::Clear();
+    MonoClass* klass = GetMonoManager().FindClass("CorvaneHostTests", "Calls");
+    MonoObject* result = reinterpret_cast<MonoObject*>(1);
+    std::thread([&] {
+        ScriptingInvocation invocation(klass, "CallRaiseCorvane");
+        invocation.arguments.AddString("from an unattached thread");
+        invocation.arguments.AddString(std::string("and another"));
+        invocation.TrimArguments();
+        result = invocation.Invoke();
+    }).join();
+    EXPECT_EQ(nullptr, result);
+    EXPECT_EQ(1, ConsoleCapture::Count("Thread is not attached to scripting runtime")) << ConsoleCapture::Joined();
+}
+
+TEST_F(ScriptingThreads, AnUnattachedThreadGetsNoWrapperAndCollectsNothing)
+{
+    LoadTestAssemblies();
+    MonoManager& manager = GetMonoManager();
+    ConsoleCapture::Clear();
+    MonoObject* wrapper = reinterpret_cast<MonoObject*>(1);
+    std::thread([&] {
+        wrapper = GetScriptingHost().ManagedObjectFor(&manager);
+        GetScriptingHost().CollectGarbage();
+    }).join();
+    EXPECT_EQ(nullptr, wrapper);
+    EXPECT_EQ(nullptr, manager.GetCachedScriptingObject());
+    EXPECT_EQ(2, ConsoleCapture::Count("Thread is not attached to scripting runtime")) << ConsoleCapture::Joined();
+    // The main thread still gets it.
+    EXPECT_NE(nullptr, GetScriptingHost().ManagedObjectFor(&manager));
 }

@@ -137,6 +137,85 @@ namespace CorvaneHostTests
 
 namespace CorvaneHostTests
 {
+    // Exceptions that are awkward to report: no message, a message that throws, a huge one, one thrown while a type
+    // is initialised.
+    public class NullMessageException : Exception
+    {
+        public override string Message
+        {
+            get { return null; }
+        }
+
+        public override string StackTrace
+        {
+            get { return null; }
+        }
+    }
+
+    public class ThrowingMessageException : Exception
+    {
+        public override string Message
+        {
+            get { throw new InvalidOperationException("the message getter threw"); }
+        }
+    }
+
+    public static class BrokenType
+    {
+        public static int value;
+
+        static BrokenType()
+        {
+            throw new InvalidOperationException("thrown by a static constructor");
+        }
+    }
+
+    public static class Awkward
+    {
+        public static void ThrowNullMessage()
+        {
+            throw new NullMessageException();
+        }
+
+        public static void ThrowThrowingMessage()
+        {
+            throw new ThrowingMessageException();
+        }
+
+        public static void ThrowHuge()
+        {
+            throw new InvalidOperationException("huge " + new string('x', 20000) + " end");
+        }
+
+        public static void TouchBrokenType()
+        {
+            BrokenType.value++;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string Reenter(string methodName, int depth);
+
+        // Called by the engine from inside Reenter: goes back into the engine until the depth runs out, allocating
+        // on each level so that collections happen while engine frames hold managed objects.
+        public static string Nested(int depth)
+        {
+            string text = new string('n', 100) + depth;
+            if (depth == 0)
+                return "bottom";
+            return Reenter("Nested", depth - 1) + "<" + depth + text.Substring(100);
+        }
+
+        public static string NestedThrows(int depth)
+        {
+            if (depth == 0)
+                throw new InvalidOperationException("thrown at the bottom");
+            return Reenter("NestedThrows", depth - 1);
+        }
+    }
+}
+
+namespace CorvaneHostTests
+{
     // Receivers of the engine's invocations. Methods marked not to be inlined, and large ones, are called through
     // their direct entry.
     public class Receiver
