@@ -374,6 +374,7 @@ void GameObject::SendMessage(const MessageDescriptor& message, MessageData& data
         return;
     const MessageHandler& handler = GetMessageHandler();
     const int messageIndex = message.GetIndex();
+    const int instanceID = GetInstanceID();
     // A handler may add or remove components: the size is read again at every step.
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
@@ -382,8 +383,12 @@ void GameObject::SendMessage(const MessageDescriptor& message, MessageData& data
             continue;
         Component* component = m_Component[i].second.Get();
         // A handler expects an object of its own class.
-        if (component != nullptr && component->GetClassID() == classID)
-            handler.HandleMessage(component, classID, messageIndex, data);
+        if (component == nullptr || component->GetClassID() != classID)
+            continue;
+        handler.HandleMessage(component, classID, messageIndex, data);
+        // A handler may also destroy this game object: then its list is gone and nobody is left to tell.
+        if (Object::LookupObjectByInstanceID(instanceID) != this)
+            return;
     }
 }
 

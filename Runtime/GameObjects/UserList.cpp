@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/Object.h"
 
 void UserListNode::SetTarget(UserList& list)
 {
@@ -82,11 +83,16 @@ void UserList::Reserve(int count)
 
 void UserList::SendMessage(const MessageDescriptor& message)
 {
+    // A receiver may destroy the object this list belongs to, and the list with it: the walk then ends.
+    Object* const self = GetOwner();
+    const int selfID = self != nullptr ? self->GetInstanceID() : 0;
     for (int i = int(m_Entries.size()) - 1; i >= 0;)
     {
         Object* owner = m_Entries[size_t(i)].target->GetOwner();
         MessageData data;
         HandleMessageIfSupported(owner, message, data);
+        if (selfID != 0 && Object::LookupObjectByInstanceID(selfID) != self)
+            return;
         i = std::min(int(m_Entries.size()) - 1, i - 1);
     }
 }

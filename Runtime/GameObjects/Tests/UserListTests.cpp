@@ -10,6 +10,7 @@
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GameObjects/ObjectDestruction.h"
 #include "Runtime/GameObjects/Tests/SceneTestSupport.h"
 #include "Runtime/GameObjects/UserList.h"
 
@@ -217,4 +218,22 @@ TEST_F(UserListTest, WalkSurvivesReceiversThatChangeTheList)
     EXPECT_EQ(0, controller->list.GetSize());
     for (ListUser* user : users)
         EXPECT_FALSE(user->node.IsInList());
+}
+
+// A receiver that destroys the object the list belongs to takes the list with it: the walk ends there, and the
+// nodes of the users not yet reached are left out of any list.
+TEST_F(UserListTest, WalkEndsWhenAReceiverDestroysTheListsOwner)
+{
+    ListUser* controller = MakeUser("controller");
+    ListUser* a = MakeUser("a");
+    ListUser* b = MakeUser("b");
+    ListUser* c = MakeUser("c");
+    for (ListUser* user : {a, b, c})
+        user->node.SetTarget(controller->list);
+    GameObject* controllerObject = controller->GetGameObjectPtr();
+    b->onReceive = [controllerObject](ListUser&) { DestroyObjectImmediate(controllerObject); };
+
+    EXPECT_EQ(Names({"c", "b"}), Walk(controller->list));
+    EXPECT_FALSE(a->node.IsInList());
+    EXPECT_FALSE(c->node.IsInList());
 }
